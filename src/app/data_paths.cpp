@@ -1,0 +1,32 @@
+#include "app/data_paths.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace rb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first of <exe dir>/NAME, <exe dir>/../NAME, <exe dir>/../share/roadbound/NAME and
+// <source dir>/NAME that holds `marker`.
+std::string find_data(const std::string& name, const std::string& marker) {
+    std::error_code ec;
+    const fs::path exe_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    std::vector<fs::path> candidates;
+    if (!ec) candidates = {exe_dir / name, exe_dir / ".." / name, exe_dir / ".." / "share" / "roadbound" / name};
+    candidates.push_back(fs::path(ROADBOUND_SOURCE_DIR) / name);
+    for (const fs::path& c : candidates)
+        if (fs::exists(c / marker, ec)) return fs::weakly_canonical(c, ec).string();
+    return (fs::path(ROADBOUND_SOURCE_DIR) / name).string();
+}
+
+}  // namespace
+
+std::string default_scenes_dir() { return find_data("scenes", "build.json"); }
+
+std::string default_settings_file() { return (fs::path(find_data("config", "settings.json")) / "settings.json").string(); }
+
+}  // namespace rb

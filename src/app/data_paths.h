@@ -1,0 +1,13 @@
+#pragma once
+// Where the project's scenes and settings are, wherever the binary is run from.
+
+#include <string>
+
+namespace rb {
+
+// The folder holding build.json: next to the binary (installed or in a build folder), else the
+// source tree the binary was built from.
+std::string default_scenes_dir();
+std::string default_settings_file();
+
+}  // namespace rb

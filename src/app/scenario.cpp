@@ -1,0 +1,148 @@
+#include "app/scenario.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace rb {
+
+namespace {
+
+bool is_int(const std::string& w) {
+    long long v = 0;
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return ec == std::errc() && end == w.data() + w.size();
+}
+
+bool is_number(const std::string& w) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return ec == std::errc() && end == w.data() + w.size() && std::isfinite(v);
+}
+
+bool is_count(const std::string& w) { return is_int(w) && w[0] != '-'; }
+
+bool is_member(const std::string& w) {
+    const auto dot = w.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < w.size();
+}
+
+bool is_on_off(const std::string& w) { return w == "on" || w == "off"; }
+bool is_bool(const std::string& w) { return w == "true" || w == "false"; }
+
+// Splits a line into words; false on an unterminated quote or a bad escape.
+bool split_words(const std::string& line, std::vector<std::string>& words, std::string& problem) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#' && (words.empty() || i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) return true;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i < line.size() && (line[i] == '"' || line[i] == '\\')) word += line[i++];
+                    else {
+                        problem = "only \\\" and \\\\ may follow a backslash";
+                        return false;
+                    }
+                } else word += c;
+            }
+            if (!closed) {
+                problem = "a quoted word is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+// Empty when the step is well formed, else what is wrong with it.
+std::string check_step(const std::vector<std::string>& w) {
+    const std::string& step = w[0];
+    const std::size_t n = w.size() - 1;
+    auto args = [&](std::size_t count) { return n == count; };
+    if (step == "fps") return args(1) && is_number(w[1]) && std::stod(w[1]) > 0 ? "" : "fps takes a frame rate above 0";
+    if (step == "seed") return args(1) && is_count(w[1]) ? "" : "seed takes a whole number";
+    if (step == "open") return args(1) && is_int(w[1]) ? "" : "open takes a build index";
+    if (step == "frames") return args(1) && is_count(w[1]) ? "" : "frames takes a number of frames";
+    if (step == "wait") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "wait takes seconds (>= 0)";
+    if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
+    if (step == "call")
+        return (args(2) || (args(3) && is_int(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT]";
+    if (step == "set") return args(3) && is_member(w[2]) ? "" : "set takes PATH TYPE.FIELD VALUE";
+    if (step == "move" || step == "turn")
+        return args(4) && is_number(w[2]) && is_number(w[3]) && is_number(w[4]) ? "" : step + " takes PATH X Y Z";
+    if (step == "axis") return args(2) && is_number(w[2]) ? "" : "axis takes NAME VALUE";
+    if (step == "key") return args(2) && w[1] == "back" && (w[2] == "down" || w[2] == "up") ? "" : "key takes back down|up";
+    if (step == "pref") return args(3) && w[1] == "set" && is_int(w[3]) ? "" : "pref takes set NAME INT";
+    if (step == "ads") {
+        const bool ok = (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
+                        (args(3) && w[1] == "fill" && (w[2] == "1" || w[2] == "2" || w[2] == "3" || w[2] == "4") && is_on_off(w[3])) ||
+                        (args(3) && w[1] == "video" && w[2] == "ready" && is_on_off(w[3])) ||
+                        (args(3) && w[1] == "video" && w[2] == "result" &&
+                         (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed"));
+        return ok ? "" : "ads takes fill on|off, fill SLOT on|off, video ready on|off or video result finished|skipped|failed";
+    }
+    if (step != "expect") return "unknown step \"" + step + "\"";
+    if (n == 0) return "expect needs a kind";
+    const std::string& kind = w[1];
+    const std::size_t m = n - 1;
+    if (kind == "scene") return m == 1 && is_int(w[2]) ? "" : "expect scene takes a build index";
+    if (kind == "active" || kind == "exists") return m == 2 && is_bool(w[3]) ? "" : "expect " + kind + " takes PATH true|false";
+    if (kind == "count") return m == 2 && is_count(w[3]) ? "" : "expect count takes PATH N";
+    if (kind == "text") return m == 2 ? "" : "expect text takes PATH \"TEXT\"";
+    if (kind == "field") return m == 3 && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE";
+    if (kind == "pref") return m == 2 && (is_int(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none";
+    if (kind == "position" || kind == "forward")
+        return (m == 4 || (m == 5 && is_number(w[6]))) && is_number(w[3]) && is_number(w[4]) && is_number(w[5])
+                   ? ""
+                   : "expect " + kind + " takes PATH X Y Z [TOL]";
+    if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
+    if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
+    if (kind == "no") return m == 2 && w[2] == "event" ? "" : "expect no event takes \"TEXT\"";
+    return "unknown expectation \"" + kind + "\"";
+}
+
+bool runs_before_open(const std::string& step) { return step == "seed" || step == "fps" || step == "pref" || step == "ads"; }
+
+}  // namespace
+
+std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file) {
+    Script script{file, {}};
+    bool opened = false;
+    std::size_t start = 0;
+    int line_number = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++line_number;
+        std::vector<std::string> words;
+        std::string problem;
+        if (!split_words(line, words, problem)) return ScriptError{file + ":" + std::to_string(line_number) + ": " + problem};
+        if (words.empty()) continue;
+        if (std::string wrong = check_step(words); !wrong.empty())
+            return ScriptError{file + ":" + std::to_string(line_number) + ": " + wrong};
+        if (!opened && words[0] != "open" && !runs_before_open(words[0]))
+            return ScriptError{file + ":" + std::to_string(line_number) + ": \"" + words[0] +
+                               "\" cannot run before the first open"};
+        if (words[0] == "open") opened = true;
+        script.steps.push_back({line_number, std::move(words)});
+    }
+    return script;
+}
+
+}  // namespace rb

@@ -1,0 +1,416 @@
+#include "app/sim_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/scenario.h"
+#include "engine/field_json.h"
+#include "engine/game.h"
+#include "engine/scene_file.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "game/register_game_types.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+using nlohmann::json;
+
+namespace {
+
+double number(const std::string& word) {
+    double v = 0;
+    std::from_chars(word.data(), word.data() + word.size(), v);
+    return v;
+}
+
+long long integer(const std::string& word) {
+    long long v = 0;
+    std::from_chars(word.data(), word.data() + word.size(), v);
+    return v;
+}
+
+std::string show(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string show(const glm::vec3& v) { return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + "]"; }
+
+// A step that cannot be carried out: the line fails and the run goes on.
+struct StepFailure {
+    std::string detail;
+};
+
+int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string_view path) {
+    const std::size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    int count = 0;
+    for (const auto& e : level) {
+        if (e->name() != head) continue;
+        count += slash == std::string_view::npos ? 1 : count_matches(e->children(), path.substr(slash + 1));
+    }
+    return count;
+}
+
+bool text_matches(const std::string& pattern, const std::string& line) {
+    if (!pattern.empty() && pattern.back() == '*') return line.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return line == pattern;
+}
+
+class SimRunner {
+public:
+    SimRunner(Script script, std::ostream& out, bool quiet) : script_(std::move(script)), out_(out), quiet_(quiet) {}
+
+    void attach(Game& game) {
+        game_ = &game;
+        game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
+        game.events().quit = [this] { emit("quit"); };
+        game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });
+    }
+
+    // The log sink, set before the game exists so start-up lines reach the transcript too.
+    void log_line(LogLevel level, std::string_view line) {
+        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
+        emit(prefix + std::string(line));
+    }
+
+    int run() {
+        for (const ScriptStep& step : script_.steps) {
+            line_ = step.line;
+            if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
+            game_->honour_quit();
+        }
+        out_ << passed_ << " passed, " << failed_ << " failed\n";
+        return failed_ == 0 ? 0 : 1;
+    }
+
+private:
+    std::uint64_t frame() const { return game_ ? game_->scenes().frame_number() : 0; }
+
+    void emit(std::string text) {
+        if (!quiet_) out_ << "[" << frame() << "] " << text << '\n';
+        events_.push_back(std::move(text));
+    }
+
+    void fail(const std::string& detail) {
+        ++failed_;
+        out_ << "[" << frame() << "] " << detail << '\n';
+    }
+
+    void expectation(bool held, const std::string& detail) {
+        if (held) ++passed_;
+        else fail("expect failed at line " + std::to_string(line_) + ": " + detail);
+    }
+
+    std::optional<StepFailure> alive() const {
+        if (game_->has_quit()) return StepFailure{"the game has quit"};
+        return std::nullopt;
+    }
+
+    Entity* entity_at(const std::string& path) const {
+        if (!path.empty() && path[0] == '#') return game_->scenes().find_by_tag(path.substr(1));
+        return game_->scenes().find(path);
+    }
+
+    Component* component_of(Entity& e, std::string_view type) const {
+        for (const auto& c : e.components())
+            if (c->type() && c->type()->name == type) return c.get();
+        return nullptr;
+    }
+
+    void run_frames(std::uint64_t n) {
+        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) game_->frame(1.0f / fps_);
+    }
+
+    std::optional<std::string_view> pref_key(const std::string& name) const {
+        if (name.rfind("key:", 0) == 0) return std::string_view(name).substr(4);
+        return StringKeys::find(name);
+    }
+
+    // The field or static member named TYPE.FIELD on the entity at PATH, with its slot.
+    struct FieldSlot {
+        const FieldInfo* info = nullptr;
+        void* slot = nullptr;
+    };
+    std::variant<FieldSlot, StepFailure> field_at(const std::string& path, const std::string& member) const {
+        Entity* e = entity_at(path);
+        if (!e) return StepFailure{"no entity at " + path};
+        const std::size_t dot = member.find('.');
+        const std::string type = member.substr(0, dot);
+        const std::string name = member.substr(dot + 1);
+        Component* c = component_of(*e, type);
+        if (!c) return StepFailure{"the entity at " + path + " has no " + type};
+        const FieldInfo* info = c->type()->field(name);
+        if (!info) info = c->type()->static_field(name);
+        if (!info) return StepFailure{type + " has no field " + name};
+        return FieldSlot{info, info->slot(*c)};
+    }
+
+    static std::optional<json> token_value(const std::string& word, ValueKind kind) {
+        switch (kind) {
+            case ValueKind::string: return json(word);
+            case ValueKind::boolean:
+                if (word == "true" || word == "false") return json(word == "true");
+                return std::nullopt;
+            default: {
+                json v = json::parse(word, nullptr, false);
+                if (v.is_discarded()) return std::nullopt;
+                return v;
+            }
+        }
+    }
+
+    std::optional<StepFailure> execute(const std::vector<std::string>& w) {
+        const std::string& step = w[0];
+        Scenes& scenes = game_->scenes();
+        if (step == "fps") fps_ = static_cast<float>(number(w[1]));
+        else if (step == "seed") game_->rng().reseed(static_cast<std::uint64_t>(integer(w[1])));
+        else if (step == "open") {
+            if (auto dead = alive()) return dead;
+            const int index = static_cast<int>(integer(w[1]));
+            if (!opened_) {
+                opened_ = true;
+                scenes.open_now(index);
+            } else {
+                scenes.request_open(index);
+            }
+        } else if (step == "frames" || step == "wait") {
+            if (auto dead = alive()) return dead;
+            run_frames(step == "frames" ? static_cast<std::uint64_t>(integer(w[1]))
+                                        : static_cast<std::uint64_t>(std::ceil(number(w[1]) * fps_ - 1e-6)));
+        } else if (step == "pref") {
+            const auto key = pref_key(w[2]);
+            if (!key) return StepFailure{"no setting key named " + w[2]};
+            const long long value = integer(w[3]);
+            if (value < INT32_MIN || value > INT32_MAX) return StepFailure{"stored values are int32"};
+            game_->prefs().set_int(*key, static_cast<std::int32_t>(value));
+        } else if (step == "ads") {
+            // The simulated ad networks arrive with the advertising work; until then fill and
+            // video settings have nothing to drive.
+        } else if (step == "axis") {
+            game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
+        } else if (step == "key") {
+            game_->input().set_key(Key::back, w[2] == "down");
+        } else if (step == "expect") {
+            return expect(w);
+        } else {
+            if (auto dead = alive()) return dead;
+            Entity* e = entity_at(w[1]);
+            if (!e) return StepFailure{"no entity at " + w[1]};
+            if (step == "click") {
+                auto* button = e->get_component<Button>();
+                if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
+                button->click();
+            } else if (step == "call") {
+                const std::size_t dot = w[2].find('.');
+                Component* c = component_of(*e, w[2].substr(0, dot));
+                if (!c) return StepFailure{"the entity at " + w[1] + " has no " + w[2].substr(0, dot)};
+                const HandlerInfo* handler = c->type()->handler(w[2].substr(dot + 1));
+                if (!handler) return StepFailure{c->type()->name + " has no handler " + w[2].substr(dot + 1)};
+                if (handler->takes_int != (w.size() == 4))
+                    return StepFailure{w[2] + (handler->takes_int ? " takes one int" : " takes no argument")};
+                const long long arg = w.size() == 4 ? integer(w[3]) : 0;
+                if (arg < INT32_MIN || arg > INT32_MAX) return StepFailure{"handler arguments are int32"};
+                handler->invoke(*c, static_cast<std::int32_t>(arg));
+            } else if (step == "set") {
+                auto found = field_at(w[1], w[2]);
+                if (auto* failure = std::get_if<StepFailure>(&found)) return *failure;
+                const FieldSlot& f = std::get<FieldSlot>(found);
+                if (!is_plain(f.info->type->kind)) return StepFailure{w[2] + " cannot be set from a script"};
+                const auto value = token_value(w[3], f.info->type->kind);
+                if (!value || !read_plain_value(*f.info->type, f.slot, *value))
+                    return StepFailure{w[3] + " is not " + f.info->type->expected};
+            } else if (step == "move") {
+                e->transform().set_position({number(w[2]), number(w[3]), number(w[4])});
+            } else if (step == "turn") {
+                e->transform().set_euler_angles({number(w[2]), number(w[3]), number(w[4])});
+            } else if (step == "activate" || step == "deactivate") {
+                e->set_active(step == "activate");
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<StepFailure> expect(const std::vector<std::string>& w) {
+        const std::string& kind = w[1];
+        if (kind == "scene") {
+            const int index = game_->scenes().index();
+            expectation(index == integer(w[2]), "the open scene is " + std::to_string(index) + ", expected " + w[2]);
+        } else if (kind == "pref") {
+            const auto key = pref_key(w[2]);
+            if (!key) return StepFailure{"no setting key named " + w[2]};
+            const bool has = game_->prefs().has(*key);
+            const std::string actual = has ? std::to_string(game_->prefs().get_int(*key)) : "none";
+            expectation(actual == (w[3] == "none" ? "none" : std::to_string(integer(w[3]))),
+                        w[2] + " is " + actual + ", expected " + w[3]);
+        } else if (kind == "timescale" || kind == "volume") {
+            const float actual = kind == "timescale" ? game_->clock().time_scale() : game_->listener_volume();
+            expectation(std::fabs(actual - number(w[2])) <= 1e-6, kind + " is " + show(actual) + ", expected " + w[2]);
+        } else if (kind == "event" || kind == "no") {
+            const std::string& pattern = kind == "event" ? w[2] : w[3];
+            std::size_t found = cursor_;
+            while (found < events_.size() && !text_matches(pattern, events_[found])) ++found;
+            if (kind == "event") {
+                expectation(found < events_.size(), "no event \"" + pattern + "\"");
+                if (found < events_.size()) cursor_ = found + 1;
+            } else {
+                expectation(found == events_.size(), "event \"" + pattern + "\" was printed");
+            }
+        } else {
+            if (auto dead = alive()) return dead;
+            return expect_entity(w);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<StepFailure> expect_entity(const std::vector<std::string>& w) {
+        const std::string& kind = w[1];
+        const std::string& path = w[2];
+        if (kind == "count") {
+            const int n = path[0] == '#' ? game_->scenes().count_by_tag(path.substr(1)) : count_matches(game_->scenes().roots(), path);
+            expectation(n == integer(w[3]), std::to_string(n) + " entities match " + path + ", expected " + w[3]);
+            return std::nullopt;
+        }
+        Entity* e = entity_at(path);
+        if (kind == "exists") {
+            expectation((e != nullptr) == (w[3] == "true"), path + (e ? " exists" : " does not exist"));
+            return std::nullopt;
+        }
+        if (!e) {
+            expectation(false, "no entity at " + path);
+            return std::nullopt;
+        }
+        if (kind == "active") {
+            expectation(e->active_in_scene() == (w[3] == "true"), path + (e->active_in_scene() ? " is active" : " is not active"));
+        } else if (kind == "text") {
+            auto* label = e->get_component<Label>();
+            if (!label) expectation(false, "the entity at " + path + " has no Label");
+            else expectation(label->text == w[3], "the text of " + path + " is \"" + label->text + "\", expected \"" + w[3] + "\"");
+        } else if (kind == "position" || kind == "forward") {
+            const glm::vec3 want(number(w[3]), number(w[4]), number(w[5]));
+            const double tolerance = w.size() == 7 ? number(w[6]) : 1e-3;
+            const glm::vec3 got = kind == "position" ? e->transform().position() : e->transform().forward();
+            const bool close = std::fabs(got.x - want.x) <= tolerance && std::fabs(got.y - want.y) <= tolerance &&
+                               std::fabs(got.z - want.z) <= tolerance;
+            expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
+        } else if (kind == "field") {
+            return expect_field(w);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<StepFailure> expect_field(const std::vector<std::string>& w) {
+        auto found = field_at(w[2], w[3]);
+        if (auto* failure = std::get_if<StepFailure>(&found)) {
+            expectation(false, failure->detail);
+            return std::nullopt;
+        }
+        const FieldSlot& f = std::get<FieldSlot>(found);
+        const ValueType& type = *f.info->type;
+        const json actual = field_to_json(type, f.slot);
+        const std::string& want = w[4];
+        bool held = false;
+        switch (type.kind) {
+            case ValueKind::float32: {
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
+                break;
+            }
+            case ValueKind::vec3:
+            case ValueKind::vec4: {
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_array() && v.size() == actual.size();
+                for (std::size_t i = 0; held && i < v.size(); ++i)
+                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= 1e-4;
+                break;
+            }
+            case ValueKind::string: held = actual.get<std::string>() == want; break;
+            case ValueKind::entity:
+            case ValueKind::component: {
+                const Object* target = type.read_ref(f.slot);
+                const Entity* target_entity = !target ? nullptr
+                                              : type.kind == ValueKind::entity ? static_cast<const Entity*>(target)
+                                                                               : &static_cast<const Component*>(target)->entity();
+                held = want == "null" ? target_entity == nullptr : target_entity && target_entity == entity_at(want);
+                break;
+            }
+            case ValueKind::list:
+            case ValueKind::clicks:
+                if (want.rfind("len=", 0) == 0) held = actual.is_array() ? static_cast<long long>(actual.size()) == integer(want.substr(4))
+                                                                         : actual.get<long long>() == integer(want.substr(4));
+                else held = actual == json::parse(want, nullptr, false);
+                break;
+            default: {
+                const json v = json::parse(want, nullptr, false);
+                held = !v.is_discarded() && v == actual;
+                break;
+            }
+        }
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        return std::nullopt;
+    }
+
+    Script script_;
+    std::ostream& out_;
+    bool quiet_;
+    Game* game_ = nullptr;
+    float fps_ = 60.0f;
+    bool opened_ = false;
+    int line_ = 0;
+    int passed_ = 0;
+    int failed_ = 0;
+    std::vector<std::string> events_;
+    std::size_t cursor_ = 0;
+};
+
+}  // namespace
+
+int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
+    auto give_up = [&](const std::string& message) {
+        err << message << '\n';
+        out << "0 passed, 0 failed\n";
+        return 2;
+    };
+    std::string text = options.script_text;
+    if (text.empty()) {
+        std::ifstream in(options.script_file, std::ios::binary);
+        if (!in) return give_up(options.script_file + ": cannot be read");
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
+    }
+    auto parsed = parse_script(text, options.script_file);
+    if (auto* bad = std::get_if<ScriptError>(&parsed)) return give_up(bad->message);
+
+    auto settings = Settings::read_file(options.settings_file);
+    if (auto* bad = std::get_if<SettingsError>(&settings)) return give_up(bad->message);
+
+    const Registry& registry = game_registry();
+    std::vector<SceneError> errors;
+    auto library = SceneLibrary::load(options.scenes_dir, registry, errors);
+    if (!errors.empty() || !library) {
+        std::string message;
+        for (const SceneError& e : errors) message += (message.empty() ? "" : "\n") + options.scenes_dir + "/" + e.text();
+        return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
+    }
+
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet);
+    GameOptions game_options;
+    game_options.prefs_path = options.prefs_path;
+    game_options.seed = options.seed;
+    game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
+    Game game(registry, *library, std::get<Settings>(std::move(settings)), std::move(game_options));
+    runner.attach(game);
+    return runner.run();
+}
+
+}  // namespace rb

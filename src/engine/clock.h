@@ -1,0 +1,34 @@
+#pragma once
+// Frame time as the game sees it. Countdowns and holds run on scaled time, so a time scale of
+// 0.001 (the pause panel) makes them crawl rather than stop.
+
+namespace rb {
+
+class Clock {
+public:
+    static constexpr float fixed_step = 0.02f;  // [s of game time] one physics step
+
+    // Called once at the start of every frame with the real frame time [s, >= 0].
+    void advance(float real_dt) {
+        unscaled_dt_ = real_dt;
+        dt_ = real_dt * time_scale_;
+        time_ += dt_;
+        unscaled_time_ += real_dt;
+    }
+
+    float dt() const { return dt_; }                    // [s] scaled frame time
+    float unscaled_dt() const { return unscaled_dt_; }  // [s] real frame time
+    double time() const { return time_; }               // [s] game time since start
+    double unscaled_time() const { return unscaled_time_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float scale) { time_scale_ = scale < 0.0f ? 0.0f : scale; }
+
+private:
+    float dt_ = 0.0f;
+    float unscaled_dt_ = 0.0f;
+    double time_ = 0.0;
+    double unscaled_time_ = 0.0;
+    float time_scale_ = 1.0f;
+};
+
+}  // namespace rb

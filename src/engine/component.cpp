@@ -1,0 +1,68 @@
+#include "engine/component.h"
+
+#include "engine/entity.h"
+#include "engine/game.h"
+
+namespace rb {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return entity_->transform(); }
+
+Game& Component::game() const { return entity_->game(); }
+
+void Component::set_enabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (woke_ && !destroyed_ && entity_->active_in_scene()) {
+        if (enabled && !enable_delivered_) {
+            enable_delivered_ = true;
+            on_enable();
+        } else if (!enabled && enable_delivered_) {
+            enable_delivered_ = false;
+            on_disable();
+        }
+    }
+    refresh_runs();
+}
+
+void Component::refresh_runs() { runs_ = started_ && enabled_ && !destroyed_ && entity_->active_in_scene(); }
+
+void Component::start_sequence(Sequence sequence) {
+    if (sequence.done() || destroyed_ || !entity_->scenes()) return;
+    Scenes& scenes = *entity_->scenes();
+    sequence.begin(game().clock().time(), scenes.frame_number());
+    if (sequence.done()) return;
+    sequences_.push_back(std::move(sequence));
+    scenes.list_timed(*this);
+}
+
+void Component::add_delayed(float seconds, void (*call)(Component&)) {
+    if (destroyed_ || !entity_->scenes()) return;
+    delayed_.push_back({game().clock().time() + seconds, call});
+    entity_->scenes()->list_timed(*this);
+}
+
+bool Component::run_timed(double now, std::uint64_t frame) {
+    // Sequences stop with their entity; delayed calls go on while it is switched off.
+    if (entity_->active_in_scene()) {
+        for (std::size_t i = 0; i < sequences_.size(); ++i) {
+            sequences_[i].resume_if_due(now, frame);
+            if (destroyed_) return false;
+        }
+    }
+    std::erase_if(sequences_, [](const Sequence& s) { return s.done(); });
+    for (std::size_t i = 0; i < delayed_.size();) {
+        if (delayed_[i].due > now) {
+            ++i;
+            continue;
+        }
+        void (*call)(Component&) = delayed_[i].call;
+        delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(i));
+        call(*this);
+        if (destroyed_) return false;
+    }
+    return !sequences_.empty() || !delayed_.empty();
+}
+
+}  // namespace rb

@@ -1,0 +1,33 @@
+#include "engine/game.h"
+
+#include "engine/registry.h"
+#include "engine/scene_file.h"
+
+namespace rb {
+
+Game::Game(const Registry& registry, const SceneLibrary& library, Settings settings, GameOptions options)
+    : registry_(registry), settings_(std::move(settings)), rng_(options.seed), system_(log_) {
+    log_.set_sink(std::move(options.log_sink));
+    registry_.reset_statics();
+    prefs_ = std::make_unique<Prefs>(log_, options.prefs_path);
+    system_.allow(settings_.values());
+    scenes_ = std::make_unique<Scenes>(*this, library);
+}
+
+Game::~Game() = default;
+
+void Game::frame(float real_dt) {
+    if (has_quit_) return;
+    scenes_->frame(real_dt);
+    input_.end_frame();
+    honour_quit();
+}
+
+void Game::honour_quit() {
+    if (has_quit_ || !system_.quit_requested()) return;
+    has_quit_ = true;
+    events_.quit();
+    scenes_->close();
+}
+
+}  // namespace rb

@@ -1,0 +1,80 @@
+#pragma once
+// One running game: its services and its scenes. A new Game starts every static member of the
+// registered component types from its initial value, so games never leak state into each other.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/clock.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/rng.h"
+#include "engine/scenes.h"
+#include "engine/settings.h"
+#include "engine/system.h"
+
+namespace rb {
+
+class Registry;
+class SceneLibrary;
+
+// What a front end (the headless runner, the desktop window) hears about.
+struct GameEvents {
+    std::function<void(int index)> scene_opened = [](int) {};
+    std::function<void()> quit = [] {};
+};
+
+struct GameOptions {
+    std::string prefs_path = ":memory:";
+    std::uint64_t seed = 1;
+    Log::Sink log_sink;  // empty: standard error
+};
+
+class Game {
+public:
+    Game(const Registry& registry, const SceneLibrary& library, Settings settings, GameOptions options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    Log& log() { return log_; }
+    Prefs& prefs() { return *prefs_; }
+    Rng& rng() { return rng_; }
+    Clock& clock() { return clock_; }
+    Input& input() { return input_; }
+    System& system() { return system_; }
+    Scenes& scenes() { return *scenes_; }
+    const Settings& settings() const { return settings_; }
+    const Registry& registry() const { return registry_; }
+    GameEvents& events() { return events_; }
+
+    // The global listener volume [0, 1] that sound output is scaled by.
+    float listener_volume() const { return listener_volume_; }
+    void set_listener_volume(float volume) { listener_volume_ = volume; }
+
+    // Runs one frame of `real_dt` seconds; a quit requested during it takes effect at its end.
+    void frame(float real_dt);
+    // Carries out a requested quit now: the open scene is removed with its hooks.
+    void honour_quit();
+    bool has_quit() const { return has_quit_; }
+
+private:
+    const Registry& registry_;
+    Log log_;
+    Settings settings_;
+    std::unique_ptr<Prefs> prefs_;
+    Rng rng_;
+    Clock clock_;
+    Input input_;
+    System system_;
+    GameEvents events_;
+    float listener_volume_ = 1.0f;
+    bool has_quit_ = false;
+    std::unique_ptr<Scenes> scenes_;
+};
+
+}  // namespace rb

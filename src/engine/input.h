@@ -1,0 +1,54 @@
+#pragma once
+// Named axes and held keys. The desktop front end and the headless runner feed it between
+// frames; game code reads it during frames.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rb {
+
+enum class Key { back, count };
+
+class Input {
+public:
+    float axis(std::string_view name) const {
+        for (const auto& [axis_name, value] : axes_)
+            if (axis_name == name) return value;
+        return 0.0f;
+    }
+    void set_axis(std::string_view name, float value) {
+        for (auto& [axis_name, held] : axes_)
+            if (axis_name == name) {
+                held = value;
+                return;
+            }
+        axes_.emplace_back(std::string(name), value);
+    }
+
+    bool key_held(Key key) const { return keys_[index(key)].held; }
+    // True during the first frame after the key went down.
+    bool key_pressed(Key key) const { return keys_[index(key)].pressed; }
+    void set_key(Key key, bool down) {
+        KeyState& k = keys_[index(key)];
+        if (down && !k.held) k.pressed = true;
+        k.held = down;
+    }
+    // Called at the end of every frame.
+    void end_frame() {
+        for (KeyState& k : keys_) k.pressed = false;
+    }
+
+private:
+    struct KeyState {
+        bool held = false;
+        bool pressed = false;
+    };
+    static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
+
+    std::vector<std::pair<std::string, float>> axes_;
+    std::array<KeyState, static_cast<std::size_t>(Key::count)> keys_{};
+};
+
+}  // namespace rb

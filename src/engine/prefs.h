@@ -1,0 +1,79 @@
+#pragma once
+// The game's persistent int32 preferences (cash, unlocked levels, settings) under string keys,
+// kept in one SQLite table. Every value is read into a cache when the store opens, so game code
+// may read during frames at no SQL or allocation cost; every write is committed to disk before
+// set_int returns, so a crash, a kill or a power loss loses no write that returned true.
+// Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace rb {
+
+class Log;
+
+class Prefs {
+public:
+    // Opens or creates the store at `path` (":memory:" keeps nothing). Never fails: problems are
+    // reported on `log` and the store then works from defaults (in memory if the file can't be
+    // used). A file that is not a readable store is moved aside as `<path>.broken-<n>`.
+    // `log` must outlive the store: failed writes are reported on it later.
+    Prefs(const Log& log, std::string path);
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    // `fallback` when the key was never written. No SQL, no allocation.
+    int32_t get_int(std::string_view key, int32_t fallback = 0) const;
+    bool has(std::string_view key) const;
+    // Committed (durable) before it returns. On failure (disk full, I/O error) the stored state
+    // and what get_int returns stay as they were, one error line is logged, and false is returned.
+    bool set_int(std::string_view key, int32_t value);
+
+    const std::string& path() const { return path_; }
+    // False when values last only as long as this object: ":memory:", or a file that could not
+    // be used (the reason was logged when the store opened).
+    bool persistent() const { return db_ != nullptr; }
+
+    // $XDG_DATA_HOME/roadbound/prefs.sqlite3, or ~/.local/share/roadbound/prefs.sqlite3 when
+    // unset; ":memory:" when neither names an absolute folder.
+    static std::string default_path();
+
+    // Owners of SQLite handles, also for code that opens a store file directly (its tests).
+    struct CloseDb {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    struct FinalizeStatement {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    using Db = std::unique_ptr<sqlite3, CloseDb>;
+    using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+    // Lets the cache be searched with a string_view without building a std::string.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    using Cache = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
+
+private:
+    void open_file();
+    bool move_aside(const std::string& reason);
+
+    const Log& log_;
+    std::string path_;
+    Cache cache_;
+    // Declared before upsert_ so the statement is finalized before the connection closes.
+    Db db_;
+    Statement upsert_;
+};
+
+}  // namespace rb

@@ -1,0 +1,19 @@
+// Every engine component type that scenes can name, on one screen.
+#include "engine/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/progress_bar.h"
+#include "engine/ui/rect.h"
+
+namespace rb {
+
+void register_engine_types(Registry& registry) {
+    registry.add<Label>("Label");
+    registry.add<Image>("Image");
+    registry.add<Button>("Button");
+    registry.add<ProgressBar>("ProgressBar");
+    registry.add<Rect>("Rect");
+}
+
+}  // namespace rb

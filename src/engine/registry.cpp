@@ -1,0 +1,34 @@
+#include "engine/registry.h"
+
+#include <algorithm>
+
+namespace rb {
+
+namespace {
+
+template <class List>
+auto* find_named(const List& list, std::string_view name) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& item) { return item.name == name; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+const FieldInfo* TypeInfo::field(std::string_view field_name) const { return find_named(fields, field_name); }
+
+const FieldInfo* TypeInfo::static_field(std::string_view field_name) const { return find_named(statics, field_name); }
+
+const HandlerInfo* TypeInfo::handler(std::string_view handler_name) const { return find_named(handlers, handler_name); }
+
+const TypeInfo* Registry::find(std::string_view name) const {
+    for (const auto& t : types_)
+        if (t->name == name) return t.get();
+    return nullptr;
+}
+
+void Registry::reset_statics() const {
+    for (const auto& t : types_)
+        if (t->reset_statics) t->reset_statics();
+}
+
+}  // namespace rb

@@ -1,0 +1,132 @@
+#pragma once
+// Component types by name, their fields by name with their types, and their public handlers
+// (no argument or one int). Each type describes itself in a static describe(Describe<T>&);
+// one list per layer registers them all (see register_engine_types and the game's list).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/value_type.h"
+
+namespace rb {
+
+struct FieldInfo {
+    std::string name;
+    const ValueType* type = nullptr;
+    void* (*address)(Component& owner) = nullptr;  // instance fields
+    void* (*static_address)() = nullptr;           // static members (the owner is any carrier)
+    void* slot(Component& owner) const { return address ? address(owner) : static_address(); }
+};
+
+struct HandlerInfo {
+    std::string name;
+    bool takes_int = false;
+    void (*invoke)(Component& target, std::int32_t arg) = nullptr;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    void (*reset_statics)() = nullptr;
+    std::vector<FieldInfo> fields;    // instance fields, settable from scene files
+    std::vector<FieldInfo> statics;   // static members the headless runner may read and set
+    std::vector<HandlerInfo> handlers;
+
+    const FieldInfo* field(std::string_view field_name) const;
+    const FieldInfo* static_field(std::string_view field_name) const;
+    const HandlerInfo* handler(std::string_view handler_name) const;
+};
+
+namespace detail {
+template <class M>
+struct member_traits;
+template <class C, class V>
+struct member_traits<V C::*> {
+    using owner = C;
+    using value = V;
+};
+}  // namespace detail
+
+template <class T>
+class Describe {
+public:
+    explicit Describe(TypeInfo& info) : info_(info) {}
+
+    template <auto Member>
+    void field(std::string name) {
+        using V = typename detail::member_traits<decltype(Member)>::value;
+        static_assert(std::is_base_of_v<typename detail::member_traits<decltype(Member)>::owner, T>);
+        info_.fields.push_back({std::move(name), &value_type_of<V>(),
+                                [](Component& c) -> void* { return &(static_cast<T&>(c).*Member); }, nullptr});
+    }
+
+    template <auto Static>
+    void static_field(std::string name) {
+        using V = std::remove_pointer_t<decltype(Static)>;
+        info_.statics.push_back({std::move(name), &value_type_of<V>(), nullptr, []() -> void* { return Static; }});
+    }
+
+    template <auto Method>
+    void handler(std::string name) {
+        if constexpr (std::is_same_v<decltype(Method), void (T::*)()>) {
+            info_.handlers.push_back({std::move(name), false, [](Component& c, std::int32_t) {
+                                          (static_cast<T&>(c).*Method)();
+                                      }});
+        } else if constexpr (std::is_same_v<decltype(Method), void (T::*)(std::int32_t)>) {
+            info_.handlers.push_back({std::move(name), true, [](Component& c, std::int32_t arg) {
+                                          (static_cast<T&>(c).*Method)(arg);
+                                      }});
+        } else {
+            static_assert(sizeof(T) == 0, "a handler is a member of the type taking nothing or one int32");
+        }
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+class Registry {
+public:
+    // Registers T under the name scenes use. Registries live as long as the process. T may define static void describe(Describe<T>&)
+    // and static void reset_statics() (run for every new game).
+    template <class T>
+    void add(std::string name) {
+        auto info = std::make_unique<TypeInfo>();
+        info->name = std::move(name);
+        info->create = []() -> std::unique_ptr<Component> {
+            auto component = std::make_unique<T>();
+            component->hooks_ = hooks_of<T>();
+            return component;
+        };
+        if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
+            Describe<T> d(*info);
+            T::describe(d);
+        }
+        registered_type_slot<T>() = info.get();
+        types_.push_back(std::move(info));
+    }
+
+    const TypeInfo* find(std::string_view name) const;
+    const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
+    void reset_statics() const;
+
+    // The registered info of T, or nullptr for types no registry knows (test helpers).
+    template <class T>
+    static const TypeInfo* info_of() {
+        return registered_type_slot<T>();
+    }
+
+private:
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+};
+
+// The engine's own scene types: Label, Image, Button, ProgressBar, Rect.
+void register_engine_types(Registry& registry);
+
+}  // namespace rb

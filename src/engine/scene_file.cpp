@@ -1,0 +1,638 @@
+#include "engine/scene_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/field_json.h"
+#include "engine/registry.h"
+#include "engine/text.h"
+
+namespace rb {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string SceneError::text() const {
+    std::string out = file;
+    if (!pointer.empty()) out += ": " + pointer;
+    return out + ": " + message;
+}
+
+struct SceneLibrary::SceneDoc {
+    std::string file;
+    const json* root = nullptr;
+};
+
+namespace {
+
+std::string escape_pointer_token(std::string_view token) {
+    std::string out;
+    for (char c : token) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+const char* json_kind(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "a list";
+        case json::value_t::object: return "an object";
+        case json::value_t::number_float: return "a number with a fraction";
+        default: return "a number";
+    }
+}
+
+// Reads and parses a JSON file; on failure the error names the line and column.
+const json* read_json_file(const fs::path& path, const std::string& shown, std::vector<std::unique_ptr<json>>& documents,
+                           std::vector<SceneError>& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back({shown, "", "cannot be read"});
+        return nullptr;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    auto document = std::make_unique<json>();
+    try {
+        *document = json::parse(text);
+    } catch (const json::parse_error& e) {
+        const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
+        errors.push_back({shown, "", "is not valid JSON: line " + std::to_string(line) + ", column " +
+                                         std::to_string(column) + ": " + text_after_colon(e.what())});
+        return nullptr;
+    }
+    documents.push_back(std::move(document));
+    return documents.back().get();
+}
+
+}  // namespace
+
+// Builds entities from scene and template nodes. The first pass makes entities and components
+// and reads plain values; references are resolved in a second pass, once every entity exists.
+class SceneBuilder {
+public:
+    SceneBuilder(const SceneLibrary& library, std::vector<SceneError>& errors, int scene)
+        : library_(library), registry_(library.registry_), errors_(errors), scene_(scene) {}
+
+    std::unique_ptr<Entity> entity(const json& node, const std::string& file, const std::string& pointer) {
+        Place place{file, pointer, nullptr};
+        return build_entity(node, place, 0);
+    }
+
+    std::unique_ptr<Entity> template_copy(const TemplateAsset& asset) {
+        Place place{asset.file, asset.pointer, nullptr};
+        return build_template(asset, place, json::object(), 0);
+    }
+
+    // Second pass: every path is looked up among `roots` (or inside its template copy).
+    void resolve(const std::vector<std::unique_ptr<Entity>>& roots) {
+        for (const Fixup& f : fixups_) resolve_one(f, roots);
+        fixups_.clear();
+    }
+
+private:
+    struct Place {
+        std::string file;
+        std::string pointer;
+        Entity* template_root;  // the copy that "." names; null outside templates
+        Place at(std::string_view token) const { return {file, pointer + "/" + escape_pointer_token(token), template_root}; }
+        Place at(std::size_t index) const { return at(std::to_string(index)); }
+    };
+    struct Fixup {
+        Place place;  // of the "ref" or "target" value
+        std::string path;
+        const ValueType* type;
+        void* slot;
+        const TypeInfo* component;       // component refs and clicks: the type named in the file
+        const HandlerInfo* handler;      // clicks
+        std::int32_t arg;
+    };
+
+    static constexpr int max_template_depth = 32;
+
+    void error(const Place& place, std::string message) { errors_.push_back({place.file, place.pointer, std::move(message)}); }
+
+    bool check_keys(const json& node, const Place& place, std::initializer_list<std::string_view> allowed, const char* what) {
+        bool ok = true;
+        for (const auto& [key, value] : node.items()) {
+            if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+            std::vector<std::string> names(allowed.begin(), allowed.end());
+            error(place.at(key), "unknown key \"" + key + "\" in " + what + " (expected one of: " + join(names) + ")");
+            ok = false;
+        }
+        return ok;
+    }
+
+    bool read_vec3(const json& v, const Place& place, glm::vec3& out) {
+        if (!v.is_array() || v.size() != 3 || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); })) {
+            error(place, std::string("expected [x, y, z], got ") + json_kind(v));
+            return false;
+        }
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        return true;
+    }
+
+    // name, tag, active, position, rotation, scale: on a plain entity and beside a template
+    void read_pose_keys(const json& node, const Place& place, Entity& e) {
+        if (auto it = node.find("name"); it != node.end()) {
+            if (it->is_string()) e.set_name(it->get<std::string>());
+            else error(place.at("name"), std::string("expected a string, got ") + json_kind(*it));
+        }
+        if (auto it = node.find("tag"); it != node.end()) {
+            if (it->is_string()) e.set_tag(it->get<std::string>());
+            else error(place.at("tag"), std::string("expected a string, got ") + json_kind(*it));
+        }
+        if (auto it = node.find("active"); it != node.end()) {
+            if (it->is_boolean()) e.set_active(it->get<bool>());
+            else error(place.at("active"), std::string("expected true or false, got ") + json_kind(*it));
+        }
+        glm::vec3 v;
+        if (auto it = node.find("position"); it != node.end() && read_vec3(*it, place.at("position"), v))
+            e.transform().set_local_position(v);
+        if (auto it = node.find("rotation"); it != node.end() && read_vec3(*it, place.at("rotation"), v))
+            e.transform().set_local_rotation(Transform::euler_to_quat(v));
+        if (auto it = node.find("scale"); it != node.end() && read_vec3(*it, place.at("scale"), v))
+            e.transform().set_local_scale(v);
+    }
+
+    std::unique_ptr<Entity> build_entity(const json& node, const Place& place, int depth) {
+        if (!node.is_object()) {
+            error(place, std::string("expected an entity object, got ") + json_kind(node));
+            return nullptr;
+        }
+        if (node.contains("template")) return place_template(node, place, depth);
+        check_keys(node, place, {"name", "tag", "active", "position", "rotation", "scale", "components", "children"},
+                   "an entity");
+        auto name = node.find("name");
+        if (name == node.end()) error(place, "an entity needs a \"name\"");
+        auto e = std::make_unique<Entity>(name != node.end() && name->is_string() ? name->get<std::string>() : "");
+        read_pose_keys(node, place, *e);
+        Place inner = place;
+        if (!inner.template_root && depth > 0) inner.template_root = e.get();
+        if (auto it = node.find("components"); it != node.end()) {
+            if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
+            else
+                for (std::size_t i = 0; i < it->size(); ++i) read_component((*it)[i], inner.at("components").at(i), *e);
+        }
+        if (auto it = node.find("children"); it != node.end()) {
+            if (!it->is_array()) error(place.at("children"), std::string("expected a list of entities, got ") + json_kind(*it));
+            else
+                for (std::size_t i = 0; i < it->size(); ++i)
+                    if (auto child = build_entity((*it)[i], inner.at("children").at(i), depth)) e->add_child(std::move(child));
+        }
+        return e;
+    }
+
+    std::unique_ptr<Entity> place_template(const json& node, const Place& place, int depth) {
+        check_keys(node, place, {"template", "name", "tag", "active", "position", "rotation", "scale"},
+                   "a template placement");
+        const json& name = node["template"];
+        if (!name.is_string()) {
+            error(place.at("template"), std::string("expected a template name, got ") + json_kind(name));
+            return nullptr;
+        }
+        const TemplateAsset* asset = library_.find_template(name.get<std::string>(), scene_);
+        if (!asset) {
+            error(place.at("template"), "no template named \"" + name.get<std::string>() + "\"" + known_templates());
+            return nullptr;
+        }
+        return build_template(*asset, place, node, depth);
+    }
+
+    std::unique_ptr<Entity> build_template(const TemplateAsset& asset, const Place& place, const json& overrides, int depth) {
+        if (depth >= max_template_depth) {
+            error(place, "template \"" + asset.name + "\" places copies of itself without end");
+            return nullptr;
+        }
+        Place inside{asset.file, asset.pointer, nullptr};
+        const std::size_t first_fixup = fixups_.size();
+        std::unique_ptr<Entity> copy = build_entity(*asset.node, inside, depth + 1);
+        if (!copy) return nullptr;
+        // "." inside the template names this copy; the builder saw it only after making it.
+        for (std::size_t i = first_fixup; i < fixups_.size(); ++i)
+            if (!fixups_[i].place.template_root) fixups_[i].place.template_root = copy.get();
+        read_pose_keys(overrides, place, *copy);
+        return copy;
+    }
+
+    std::string known_templates() const {
+        std::vector<std::string> names;
+        for (const auto& t : library_.templates_)
+            if (t->scene == -1 || t->scene == scene_) names.push_back(t->name);
+        return names.empty() ? " (there are no templates)" : " (templates: " + join(names) + ")";
+    }
+
+    void read_component(const json& node, const Place& place, Entity& e) {
+        if (!node.is_object()) {
+            error(place, std::string("expected a component object, got ") + json_kind(node));
+            return;
+        }
+        check_keys(node, place, {"type", "enabled", "fields"}, "a component");
+        auto type_it = node.find("type");
+        if (type_it == node.end() || !type_it->is_string()) {
+            error(place.at("type"), "a component needs a \"type\" naming a component type");
+            return;
+        }
+        const std::string type_name = type_it->get<std::string>();
+        const TypeInfo* type = registry_.find(type_name);
+        if (!type) {
+            error(place.at("type"), "unknown component type \"" + type_name + "\"" + suggestion(type_name, type_names()));
+            return;
+        }
+        Component* c = e.add_component(*type);
+        if (auto it = node.find("enabled"); it != node.end()) {
+            if (it->is_boolean()) c->set_enabled(it->get<bool>());
+            else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
+        }
+        auto fields = node.find("fields");
+        if (fields == node.end()) return;
+        if (!fields->is_object()) {
+            error(place.at("fields"), std::string("expected an object of fields, got ") + json_kind(*fields));
+            return;
+        }
+        for (const auto& [key, value] : fields->items()) {
+            const Place at = place.at("fields").at(key);
+            const FieldInfo* field = type->field(key);
+            if (!field) {
+                std::vector<std::string> names;
+                for (const auto& f : type->fields) names.push_back(f.name);
+                error(at, type->name + " has no field \"" + key + "\"" +
+                              (names.empty() ? std::string(" (it has no fields)") : suggestion(key, names) + " (fields: " + join(names) + ")"));
+                continue;
+            }
+            read_value(*field->type, field->slot(*c), value, at);
+        }
+    }
+
+    std::vector<std::string> type_names() const {
+        std::vector<std::string> names;
+        for (const auto& t : registry_.types()) names.push_back(t->name);
+        return names;
+    }
+
+    void mismatch(const ValueType& type, const json& v, const Place& place) {
+        error(place, std::string("expected ") + type.expected + ", got " + json_kind(v));
+    }
+
+    // A path in a ref: "." and "./..." inside templates, names from a top-level entity elsewhere.
+    bool check_path(const json& v, const Place& place) {
+        if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+            error(place, "expected a path of entity names joined by '/'");
+            return false;
+        }
+        const std::string& path = v.get_ref<const std::string&>();
+        const bool relative = path == "." || path.rfind("./", 0) == 0;
+        if (place.template_root == nullptr && !in_template(place) && relative) {
+            error(place, "\".\" names a template's own root and is allowed only inside templates");
+            return false;
+        }
+        if (in_template(place) && !relative) {
+            error(place, "a template refers only to its own parts: start the path with \".\" (\"./" + path + "\")");
+            return false;
+        }
+        return true;
+    }
+
+    bool in_template(const Place& place) const {
+        for (const auto& t : library_.templates_)
+            if (t->file == place.file && place.pointer.rfind(t->pointer, 0) == 0) return true;
+        return false;
+    }
+
+    void read_value(const ValueType& type, void* slot, const json& v, const Place& place) {
+        switch (type.kind) {
+            case ValueKind::int32:
+            case ValueKind::float32:
+            case ValueKind::boolean:
+            case ValueKind::string:
+            case ValueKind::vec3:
+            case ValueKind::vec4:
+                if (!read_plain_value(type, slot, v)) mismatch(type, v, place);
+                return;
+            case ValueKind::entity:
+            case ValueKind::component: {
+                const bool is_component = type.kind == ValueKind::component;
+                if (!v.is_object() || !v.contains("ref")) {
+                    mismatch(type, v, place);
+                    return;
+                }
+                if (!check_keys(v, place, is_component ? std::initializer_list<std::string_view>{"ref", "component"}
+                                                       : std::initializer_list<std::string_view>{"ref"},
+                                "a reference"))
+                    return;
+                if (!check_path(v["ref"], place.at("ref"))) return;
+                const TypeInfo* named = nullptr;
+                if (is_component) {
+                    auto it = v.find("component");
+                    if (it == v.end() || !it->is_string()) {
+                        error(place.at("component"), "a component reference needs \"component\": the component type");
+                        return;
+                    }
+                    named = registry_.find(it->get<std::string>());
+                    if (!named) {
+                        error(place.at("component"), "unknown component type \"" + it->get<std::string>() + "\"" +
+                                                         suggestion(it->get<std::string>(), type_names()));
+                        return;
+                    }
+                    const TypeInfo* wanted = type.referenced_type ? type.referenced_type() : nullptr;
+                    if (wanted && wanted != named) {
+                        error(place.at("component"), "this field holds a " + wanted->name + ", not a " + named->name);
+                        return;
+                    }
+                }
+                fixups_.push_back({place.at("ref"), v["ref"].get<std::string>(), &type, slot, named, nullptr, 0});
+                return;
+            }
+            case ValueKind::template_ref: {
+                if (!v.is_object() || v.size() != 1 || !v.contains("template") || !v["template"].is_string()) {
+                    mismatch(type, v, place);
+                    return;
+                }
+                const std::string name = v["template"].get<std::string>();
+                const TemplateAsset* asset = library_.find_template(name, scene_);
+                if (!asset) error(place.at("template"), "no template named \"" + name + "\"" + known_templates());
+                else static_cast<TemplateRef*>(slot)->asset = asset;
+                return;
+            }
+            case ValueKind::clicks: {
+                if (!v.is_array()) {
+                    mismatch(type, v, place);
+                    return;
+                }
+                auto& list = *static_cast<ClickList*>(slot);
+                list.assign(v.size(), ClickBinding{});
+                for (std::size_t i = 0; i < v.size(); ++i) read_click(v[i], place.at(i), &list[i]);
+                return;
+            }
+            case ValueKind::list: {
+                if (!v.is_array()) {
+                    mismatch(type, v, place);
+                    return;
+                }
+                type.resize(slot, v.size());
+                for (std::size_t i = 0; i < v.size(); ++i) read_value(*type.element, type.at(slot, i), v[i], place.at(i));
+                return;
+            }
+        }
+    }
+
+    void read_click(const json& v, const Place& place, ClickBinding* binding) {
+        if (!v.is_object()) {
+            error(place, std::string("expected { \"target\": PATH, \"component\": TYPE, \"handler\": NAME }, got ") + json_kind(v));
+            return;
+        }
+        if (!check_keys(v, place, {"target", "component", "handler", "arg"}, "a button binding")) return;
+        for (const char* key : {"target", "component", "handler"})
+            if (!v.contains(key) || !v[key].is_string()) {
+                error(place.at(key), std::string("a button binding needs \"") + key + "\" as a string");
+                return;
+            }
+        if (!check_path(v["target"], place.at("target"))) return;
+        const std::string type_name = v["component"].get<std::string>();
+        const TypeInfo* type = registry_.find(type_name);
+        if (!type) {
+            error(place.at("component"), "unknown component type \"" + type_name + "\"" + suggestion(type_name, type_names()));
+            return;
+        }
+        const std::string handler_name = v["handler"].get<std::string>();
+        const HandlerInfo* handler = type->handler(handler_name);
+        if (!handler) {
+            std::vector<std::string> names;
+            for (const auto& h : type->handlers) names.push_back(h.name);
+            error(place.at("handler"), type->name + " has no handler \"" + handler_name + "\"" +
+                                           (names.empty() ? std::string(" (it has no handlers)")
+                                                          : suggestion(handler_name, names) + " (handlers: " + join(names) + ")"));
+            return;
+        }
+        std::int32_t arg = 0;
+        auto it = v.find("arg");
+        if (handler->takes_int && it == v.end()) {
+            error(place, type->name + "." + handler->name + " takes one int: give \"arg\"");
+            return;
+        }
+        if (!handler->takes_int && it != v.end()) {
+            error(place.at("arg"), type->name + "." + handler->name + " takes no argument: remove \"arg\"");
+            return;
+        }
+        if (it != v.end()) {
+            if (!it->is_number_integer() || it->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                it->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+                error(place.at("arg"), std::string("expected an integer (int32), got ") + json_kind(*it));
+                return;
+            }
+            arg = static_cast<std::int32_t>(it->get<std::int64_t>());
+        }
+        fixups_.push_back({place.at("target"), v["target"].get<std::string>(), nullptr, binding, type, handler, arg});
+    }
+
+    void resolve_one(const Fixup& f, const std::vector<std::unique_ptr<Entity>>& roots) {
+        Entity* target = nullptr;
+        if (f.path == ".") target = f.place.template_root;
+        else if (f.path.rfind("./", 0) == 0 && f.place.template_root)
+            target = find_path(f.place.template_root->children(), std::string_view(f.path).substr(2));
+        else target = find_path(roots, f.path);
+        if (!target) {
+            error(f.place, "no entity at \"" + f.path + "\"");
+            return;
+        }
+        if (!f.component) {  // an entity ref
+            f.type->assign_ref(f.slot, target);
+            return;
+        }
+        Component* c = target->get_component(*f.component);
+        if (!c) {
+            error(f.place, "the entity at \"" + f.path + "\" has no " + f.component->name);
+            return;
+        }
+        if (f.handler) {
+            auto* binding = static_cast<ClickBinding*>(f.slot);
+            binding->target = c;
+            binding->handler = f.handler;
+            binding->arg = f.arg;
+            return;
+        }
+        if (f.type->accepts && !f.type->accepts(c)) {
+            error(f.place, "the " + f.component->name + " at \"" + f.path + "\" does not fit this field");
+            return;
+        }
+        f.type->assign_ref(f.slot, c);
+    }
+
+    const SceneLibrary& library_;
+    const Registry& registry_;
+    std::vector<SceneError>& errors_;
+    int scene_;
+    std::vector<Fixup> fixups_;
+};
+
+// --- the library ---
+
+SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry) : dir_(dir), registry_(registry) {}
+
+SceneLibrary::~SceneLibrary() = default;
+
+bool SceneLibrary::has_scene(int index) const {
+    return index >= 0 && index < build_size() && scenes_[static_cast<std::size_t>(index)] != nullptr;
+}
+
+const TemplateAsset* SceneLibrary::find_template(std::string_view name, int scene) const {
+    for (const auto& t : templates_)
+        if (t->name == name && (t->scene == -1 || t->scene == scene)) return t.get();
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const {
+    if (!has_scene(index)) return {};
+    auto& cached = first_builds_[static_cast<std::size_t>(index)];
+    if (!cached.empty()) return std::move(cached);
+    const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
+    std::vector<SceneError> errors;  // the scene was checked when the library was read
+    SceneBuilder builder(*this, errors, index);
+    std::vector<std::unique_ptr<Entity>> roots;
+    if (auto it = doc.root->find("entities"); it != doc.root->end() && it->is_array())
+        for (std::size_t i = 0; i < it->size(); ++i)
+            if (auto e = builder.entity((*it)[i], doc.file, "/entities/" + std::to_string(i))) roots.push_back(std::move(e));
+    builder.resolve(roots);
+    return roots;
+}
+
+std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset) const {
+    std::vector<SceneError> errors;  // templates were checked when the library was read
+    SceneBuilder builder(*this, errors, asset.scene);
+    std::unique_ptr<Entity> copy = builder.template_copy(asset);
+    std::vector<std::unique_ptr<Entity>> none;
+    builder.resolve(none);
+    return copy;
+}
+
+std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Registry& registry, std::vector<SceneError>& errors) {
+    const std::size_t errors_before = errors.size();
+    std::error_code ec;
+    const fs::path root = fs::canonical(dir, ec);
+    if (ec) {
+        errors.push_back({dir.string(), "", "the scenes folder cannot be opened: " + ec.message()});
+        return nullptr;
+    }
+    auto library = std::unique_ptr<SceneLibrary>(new SceneLibrary(root, registry));
+    SceneLibrary& lib = *library;
+
+    const json* build = read_json_file(root / "build.json", "build.json", lib.documents_, errors);
+    if (build && !(build->is_object() && build->contains("scenes") && (*build)["scenes"].is_array())) {
+        errors.push_back({"build.json", "", "expected { \"scenes\": [ FILE or null, ... ] }"});
+        build = nullptr;
+    }
+    if (build)
+        for (const auto& [key, value] : build->items())
+            if (key != "scenes") errors.push_back({"build.json", "/" + escape_pointer_token(key), "unknown key \"" + key + "\" (expected \"scenes\")"});
+
+    // Scene files, each checked to stay inside the scenes folder.
+    if (build) {
+        const json& list = (*build)["scenes"];
+        lib.scenes_.resize(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string where = "/scenes/" + std::to_string(i);
+            if (list[i].is_null()) continue;
+            if (!list[i].is_string()) {
+                errors.push_back({"build.json", where, std::string("expected a scene file name or null, got ") + json_kind(list[i])});
+                continue;
+            }
+            const std::string entry = list[i].get<std::string>();
+            const fs::path relative(entry);
+            const fs::path full = fs::weakly_canonical(root / relative, ec);
+            const auto [end, _] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+            if (entry.empty() || relative.is_absolute() || ec || end != root.end() || full == root) {
+                errors.push_back({"build.json", where, "\"" + entry + "\" leaves the scenes folder; give a path inside it"});
+                continue;
+            }
+            const std::string shown = fs::relative(full, root).generic_string();
+            const json* doc = read_json_file(full, shown, lib.documents_, errors);
+            if (!doc) continue;
+            if (!doc->is_object()) {
+                errors.push_back({shown, "", std::string("expected a scene object, got ") + json_kind(*doc)});
+                continue;
+            }
+            bool keys_ok = true;
+            for (const auto& [key, value] : doc->items())
+                if (key != "entities" && key != "templates") {
+                    errors.push_back({shown, "/" + escape_pointer_token(key), "unknown key \"" + key + "\" in a scene (expected \"entities\" or \"templates\")"});
+                    keys_ok = false;
+                }
+            if (auto it = doc->find("entities"); it != doc->end() && !it->is_array()) {
+                errors.push_back({shown, "/entities", std::string("expected a list of entities, got ") + json_kind(*it)});
+                keys_ok = false;
+            }
+            if (auto it = doc->find("templates"); it != doc->end() && !it->is_object()) {
+                errors.push_back({shown, "/templates", std::string("expected an object of templates by name, got ") + json_kind(*it)});
+                keys_ok = false;
+            }
+            if (!keys_ok) continue;
+            lib.scenes_[i] = std::make_unique<SceneDoc>(SceneDoc{shown, doc});
+        }
+    }
+
+    // Templates: shared ones from templates/NAME.json, then each scene's own.
+    std::map<std::string, std::string> defined;  // name -> where, for shared names
+    auto add_template = [&](std::string name, std::string file, std::string pointer, const json* node, int scene) {
+        const std::string here = pointer.empty() ? file : file + " " + pointer;
+        auto clash = defined.find(name);
+        if (clash != defined.end() && (scene == -1 || clash->second.rfind("templates/", 0) == 0)) {
+            errors.push_back({file, pointer, "template name \"" + name + "\" is already defined in " + clash->second + "; names must be unique"});
+            return;
+        }
+        if (scene == -1) defined.emplace(name, here);
+        lib.templates_.push_back(std::make_unique<TemplateAsset>(TemplateAsset{std::move(name), std::move(file), std::move(pointer), node, scene}));
+    };
+    const fs::path template_dir = root / "templates";
+    if (fs::is_directory(template_dir, ec)) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(template_dir, ec))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            const std::string shown = "templates/" + file.filename().string();
+            if (const json* doc = read_json_file(file, shown, lib.documents_, errors))
+                add_template(file.stem().string(), shown, "", doc, -1);
+        }
+    }
+    for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
+        if (!lib.scenes_[i]) continue;
+        const SceneDoc& doc = *lib.scenes_[i];
+        if (auto it = doc.root->find("templates"); it != doc.root->end())
+            for (const auto& [name, node] : it->items())
+                add_template(name, doc.file, "/templates/" + escape_pointer_token(name), &node, static_cast<int>(i));
+    }
+
+    // Build everything once: templates alone, then each scene (kept for its first opening).
+    for (const auto& t : lib.templates_) {
+        SceneBuilder builder(lib, errors, t->scene);
+        auto copy = builder.template_copy(*t);
+        std::vector<std::unique_ptr<Entity>> none;
+        builder.resolve(none);
+    }
+    lib.first_builds_.resize(lib.scenes_.size());
+    for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
+        if (!lib.scenes_[i]) continue;
+        const std::size_t before = errors.size();
+        auto built = lib.build_scene(static_cast<int>(i));
+        if (errors.size() == before) lib.first_builds_[i] = std::move(built);
+    }
+    (void)errors_before;
+    return library;
+}
+
+}  // namespace rb

@@ -1,0 +1,65 @@
+#pragma once
+// Scene files: the build order, the scenes and the templates, read strictly. Every error names
+// the file, the place in it (a JSON pointer) and what was expected; nothing of a scene with an
+// error runs.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/entity.h"
+
+namespace rb {
+
+class Registry;
+
+struct SceneError {
+    std::string file;     // relative to the scenes folder
+    std::string pointer;  // JSON pointer inside the file; empty for the whole file
+    std::string message;
+    std::string text() const;
+};
+
+struct TemplateAsset {
+    std::string name;
+    std::string file;
+    std::string pointer;  // where the template's entity stands in its file
+    const nlohmann::json* node = nullptr;
+    int scene = -1;  // the build index of the scene that defines it; -1 for shared templates
+};
+
+class SceneLibrary {
+public:
+    // Reads build.json in `dir`, every scene it lists and every template, and builds each once to
+    // check it. Every error found is appended to `errors`; the library is usable only without errors.
+    static std::unique_ptr<SceneLibrary> load(const std::filesystem::path& dir, const Registry& registry,
+                                              std::vector<SceneError>& errors);
+    ~SceneLibrary();
+
+    bool has_scene(int index) const;
+    int build_size() const { return static_cast<int>(scenes_.size()); }
+    // The entities of a scene, built from its file and not yet in any world.
+    std::vector<std::unique_ptr<Entity>> build_scene(int index) const;
+    std::unique_ptr<Entity> build_template(const TemplateAsset& asset) const;
+    // A shared template, or one of scene `scene`'s own.
+    const TemplateAsset* find_template(std::string_view name, int scene = -1) const;
+
+private:
+    struct SceneDoc;
+    friend class SceneBuilder;
+    SceneLibrary(const std::filesystem::path& dir, const Registry& registry);
+
+    std::filesystem::path dir_;
+    const Registry& registry_;
+    std::vector<std::unique_ptr<nlohmann::json>> documents_;
+    std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
+    std::vector<std::unique_ptr<TemplateAsset>> templates_;
+    // Each scene was built once to check it; its first opening takes that build.
+    mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
+};
+
+}  // namespace rb

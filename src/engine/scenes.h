@@ -1,0 +1,111 @@
+#pragma once
+// The open scene and everything that happens to scene objects: opening scenes by build index,
+// copies of templates, removal (at the end of the frame, or after a delay), survivors across
+// scene changes, finding by path and tag, and the frame loop with its fixed order.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/entity.h"
+#include "engine/value_type.h"
+
+namespace rb {
+
+class Game;
+class SceneLibrary;
+
+class Scenes {
+public:
+    Scenes(Game& game, const SceneLibrary& library);
+    ~Scenes();
+    Scenes(const Scenes&) = delete;
+    Scenes& operator=(const Scenes&) = delete;
+
+    // Build index of the open scene; -1 before the first scene opened and after closing.
+    int index() const { return index_; }
+    bool has_scene(int index) const;
+    // Opens a scene at once (the game's own start). False, with an error line, when the build has
+    // no scene with that index.
+    bool open_now(int index);
+    // Opens a scene at the end of the current frame. An index with no scene is reported at once
+    // and leaves the open scene as it is.
+    void request_open(int index);
+    // Removes every entity, survivors included (quitting).
+    void close();
+
+    // A copy of a template at a world pose, under `parent` when given. An active copy wakes at once
+    // and starts before its first step.
+    Entity* instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation,
+                        Entity* parent = nullptr);
+    Entity* instantiate(TemplateRef source, Entity* parent = nullptr);
+    // Removes the entity and its children at the end of the frame in which `delay` [s of game
+    // time, >= 0] has passed.
+    void remove(Entity& entity, float delay = 0.0f);
+    // The entity's top-level ancestor outlives scene changes from now on.
+    void keep_on_scene_change(Entity& entity);
+
+    // Names joined by '/' from a top-level entity; the first match in hierarchy order.
+    Entity* find(std::string_view path) const;
+    // The first active entity with the tag, in hierarchy order; null when none.
+    Entity* find_by_tag(std::string_view tag) const;
+    // How many active entities carry the tag.
+    int count_by_tag(std::string_view tag) const;
+    const std::vector<std::unique_ptr<Entity>>& roots() const { return roots_; }
+
+    // One frame: clock, pending starts, physics steps, update, sequences and delayed calls,
+    // late update, gui, then due removals and a requested scene change.
+    void frame(float real_dt);
+    std::uint64_t frame_number() const { return frame_; }
+
+    Game& game() const { return game_; }
+    const SceneLibrary& library() const { return library_; }
+
+private:
+    friend class Entity;
+    friend class Component;
+
+    struct Removal {
+        Ref<Entity> entity;
+        double due;
+    };
+
+    void component_added(Component& component);
+    void activity_changed(Entity& entity);
+    void list_timed(Component& component);
+    std::unique_ptr<Entity> detach(Entity& entity);
+    void adopt_root(std::unique_ptr<Entity> root);
+
+    void join(Entity& entity, bool parent_active);
+    void wake_tree(Entity& entity);
+    void wake_components(Entity& entity);
+    void run_pending_starts();
+    void run_hook(int hook);
+    void run_timed();
+    void end_of_frame();
+    void destroy_tree(Entity& entity);
+    void collect_garbage();
+    void open_scene(int index);
+    void close_scene(bool keep_survivors);
+
+    Game& game_;
+    const SceneLibrary& library_;
+    int index_ = -1;
+    int pending_open_ = -1;
+    std::uint64_t frame_ = 0;
+    double physics_time_ = 0.0;  // [s of game time] not yet stepped
+    std::vector<std::unique_ptr<Entity>> roots_;
+    std::vector<Component*> steps_[4];  // components with physics_step, update, late_update, gui
+    std::vector<Component*> pending_start_;
+    std::vector<Ref<Component>> timed_;
+    std::vector<Removal> removals_;
+    std::vector<std::unique_ptr<Entity>> graveyard_;
+    std::vector<Sequence> stopped_sequences_;  // ended during the frame, freed at its end  // removed this frame, freed after the lists drop them
+};
+
+}  // namespace rb

@@ -1,0 +1,63 @@
+#include "engine/text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace rb {
+
+std::string join(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+        if (!out.empty()) out += ", ";
+        out += n;
+    }
+    return out;
+}
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Levenshtein distance, ignoring case.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::string closest_name(std::string_view name, const std::vector<std::string>& known) {
+    std::string best;
+    std::size_t best_distance = 3;
+    for (const std::string& k : known) {
+        const std::size_t d = edit_distance(name, k);
+        if (d < best_distance && k != name) {
+            best = k;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+std::string suggestion(std::string_view name, const std::vector<std::string>& known) {
+    const std::string best = closest_name(name, known);
+    return best.empty() ? std::string() : " (did you mean \"" + best + "\"?)";
+}
+
+std::string text_after_colon(std::string_view message) {
+    const std::size_t column = message.find("column ");
+    const std::size_t colon = message.find(": ", column == std::string_view::npos ? 0 : column);
+    return std::string(colon == std::string_view::npos ? message : message.substr(colon + 2));
+}
+
+}  // namespace rb

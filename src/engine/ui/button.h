@@ -1,0 +1,20 @@
+#pragma once
+// A button. Its bindings were resolved when the scene was read.
+
+#include "engine/registry.h"
+
+namespace rb {
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    ClickList onClick;
+
+    // A press: runs the bindings in order when the button accepts presses and its entity is
+    // active in the scene; otherwise nothing happens. True when the press was accepted.
+    bool click();
+
+    static void describe(Describe<Button>& d);
+};
+
+}  // namespace rb

@@ -1,0 +1,10 @@
+#include "engine/ui/label.h"
+
+namespace rb {
+
+void Label::describe(Describe<Label>& d) {
+    d.field<&Label::text>("text");
+    d.field<&Label::color>("color");
+}
+
+}  // namespace rb

@@ -1,0 +1,11 @@
+#include "engine/ui/progress_bar.h"
+
+namespace rb {
+
+void ProgressBar::describe(Describe<ProgressBar>& d) {
+    d.field<&ProgressBar::min>("min");
+    d.field<&ProgressBar::max>("max");
+    d.field<&ProgressBar::value>("value");
+}
+
+}  // namespace rb

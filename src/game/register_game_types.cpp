@@ -1,0 +1,35 @@
+// Every game component type that scenes can name, on one screen.
+#include "game/register_game_types.h"
+
+#include "game/state/DontDestroy.h"
+#include "game/state/LevelController.h"
+#include "game/state/Loading.h"
+#include "game/state/MissionsController.h"
+#include "game/state/StartHandler.h"
+#include "game/state/StartRaceMod.h"
+
+namespace rb {
+
+namespace {
+
+Registry make_registry() {
+    Registry r;
+    register_engine_types(r);
+    // state
+    r.add<DontDestroy>("DontDestroy");
+    r.add<LevelController>("LevelController");
+    r.add<Loading>("Loading");
+    r.add<MissionsController>("MissionsController");
+    r.add<StartHandler>("StartHandler");
+    r.add<StartRaceMod>("StartRaceMod");
+    return r;
+}
+
+}  // namespace
+
+const Registry& game_registry() {
+    static const Registry registry = make_registry();
+    return registry;
+}
+
+}  // namespace rb

@@ -1,0 +1,46 @@
+#include "game/state/StartHandler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/game.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+Ref<StartHandler> StartHandler::incetance;
+
+namespace {
+constexpr std::int32_t random_start_type = 13;
+}
+
+void StartHandler::wake() {
+    if (game().prefs().get_int(StringKeys::Key_LevelType, 0) != random_start_type) return;
+    const auto count = static_cast<std::int32_t>(
+        std::min<std::size_t>(carpositions.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    // The draw excludes its upper end, and the upper end is count - 1: the last pose is never used.
+    const std::int32_t i = game().rng().range(0, count - 1);
+    if (Entity* arrow = ARROW.get()) arrow->set_active(false);
+    if (Entity* mission = mISSION.get()) mission->set_active(false);
+    Entity* pose = i < count ? carpositions[static_cast<std::size_t>(i)].get() : nullptr;
+    Entity* car = Car.get();
+    if (!pose || !car) {
+        game().log().warning("StartHandler has no " + std::string(car ? "start pose " + std::to_string(i) : "Car") +
+                             " to place; the vehicle stays where it is");
+        return;
+    }
+    car->transform().set_position(pose->transform().position());
+    car->transform().set_rotation(pose->transform().rotation());
+}
+
+void StartHandler::describe(Describe<StartHandler>& d) {
+    d.field<&StartHandler::time>("time");
+    d.field<&StartHandler::ARROW>("ARROW");
+    d.field<&StartHandler::mISSION>("mISSION");
+    d.field<&StartHandler::Car>("Car");
+    d.field<&StartHandler::carpositions>("carpositions");
+}
+
+}  // namespace rb

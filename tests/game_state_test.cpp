@@ -1,0 +1,88 @@
+// Level start components, driven through a Game on the project's own scenes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "engine/game.h"
+#include "engine/scene_file.h"
+#include "engine/ui/label.h"
+#include "game/register_game_types.h"
+#include "game/state/MissionsController.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+namespace {
+
+class PlayScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<SceneError> errors;
+        library_ = SceneLibrary::load(ROADBOUND_SCENES_DIR, game_registry(), errors).release();
+        ASSERT_TRUE(errors.empty()) << errors.front().text();
+    }
+    static void TearDownTestSuite() { delete library_; }
+
+    std::unique_ptr<Game> game(std::uint64_t seed) {
+        GameOptions options;
+        options.seed = seed;
+        options.log_sink = [](LogLevel, std::string_view) {};
+        return std::make_unique<Game>(game_registry(), *library_, Settings(), std::move(options));
+    }
+
+    static SceneLibrary* library_;
+};
+
+SceneLibrary* PlayScene::library_ = nullptr;
+
+// Start poses stand at x = 0, 10, 20, 30, 40: the pose a start used is x / 10.
+TEST_F(PlayScene, RandomStartNeverUsesTheLastPose) {
+    std::set<int> used;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        auto g = game(seed);
+        g->prefs().set_int(StringKeys::Key_LevelType, 13);
+        ASSERT_TRUE(g->scenes().open_now(2));
+        const float x = g->scenes().find("Car")->transform().position().x;
+        used.insert(static_cast<int>(x / 10.0f + 0.5f));
+    }
+    EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3}));
+}
+
+TEST_F(PlayScene, RandomStartIsOnlyForLevelTypeThirteen) {
+    for (int type : {0, 1, 2, 3, 12, 14, -13}) {
+        auto g = game(5);
+        g->prefs().set_int(StringKeys::Key_LevelType, type);
+        ASSERT_TRUE(g->scenes().open_now(2));
+        EXPECT_EQ(g->scenes().find("Car")->transform().position(), glm::vec3(0.0f)) << "level type " << type;
+        EXPECT_TRUE(g->scenes().find("Arrow")->active_in_scene()) << "level type " << type;
+    }
+}
+
+TEST_F(PlayScene, MissionSettingsMovesTheCarToThePose) {
+    auto g = game(1);
+    ASSERT_TRUE(g->scenes().open_now(2));
+    Entity* car = g->scenes().find("Car");
+    Entity* pose = g->scenes().find("StartPoses/Start2");
+    auto* missions = g->scenes().find("Missions")->get_component<MissionsController>();
+    missions->car = car->add_component<Label>();
+    missions->MessionSettings(*pose);
+    EXPECT_EQ(car->transform().position(), pose->transform().position());
+    const glm::vec3 forward = car->transform().forward();
+    EXPECT_NEAR(forward.x, 0.8660254f, 1e-5f);  // Start2 is turned 60 degrees right
+    EXPECT_NEAR(forward.z, 0.5f, 1e-5f);
+}
+
+TEST_F(PlayScene, MissionGroupPastTheLastChildIsSkipped) {
+    auto g = game(1);
+    std::vector<std::string> lines;
+    g->log().set_sink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    g->prefs().set_int(StringKeys::Key_LevelType, 99);
+    ASSERT_TRUE(g->scenes().open_now(2));
+    g->frame(1.0f / 60.0f);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "MissionsController on Missions has no mission group for level type 99");
+    EXPECT_TRUE(g->scenes().find("Missions")->active_in_scene());
+}
+
+}  // namespace
+}  // namespace rb

@@ -65,6 +65,9 @@ void Scenes::open_scene(int index) {
     index_ = index;
     for (const Ref<Entity>& root : opened)
         if (Entity* e = root.get()) wake_tree(*e);
+    // Removals asked for by the wakes belong to the opening: the scene shows without them.
+    run_due_removals();
+    collect_garbage();
     game_.events().scene_opened(index);
 }
 
@@ -283,6 +286,18 @@ void Scenes::run_timed() {
 }
 
 void Scenes::end_of_frame() {
+    run_due_removals();
+    if (pending_open_ >= 0) {
+        const int index = pending_open_;
+        pending_open_ = -1;
+        close_scene(true);
+        collect_garbage();
+        open_scene(index);
+    }
+    collect_garbage();
+}
+
+void Scenes::run_due_removals() {
     const double now = game_.clock().time();
     for (std::size_t i = 0; i < removals_.size();) {
         if (removals_[i].due > now) {
@@ -293,14 +308,6 @@ void Scenes::end_of_frame() {
         removals_.erase(removals_.begin() + static_cast<std::ptrdiff_t>(i));
         if (e && !e->destroyed_) destroy_tree(*e);
     }
-    if (pending_open_ >= 0) {
-        const int index = pending_open_;
-        pending_open_ = -1;
-        close_scene(true);
-        collect_garbage();
-        open_scene(index);
-    }
-    collect_garbage();
 }
 
 void Scenes::destroy_tree(Entity& entity) {

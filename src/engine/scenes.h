@@ -88,6 +88,7 @@ private:
     void run_hook(int hook);
     void run_timed();
     void end_of_frame();
+    void run_due_removals();
     void destroy_tree(Entity& entity);
     void collect_garbage();
     void open_scene(int index);

@@ -17,8 +17,10 @@ struct SimResult {
 };
 
 SimResult run(const std::string& script, const std::string& scenes = ROADBOUND_SCENES_DIR,
-              const std::string& settings = ROADBOUND_CONFIG_DIR "/settings.json", std::uint64_t seed = 1) {
+              const std::string& settings = ROADBOUND_CONFIG_DIR "/settings.json", std::uint64_t seed = 1,
+              const std::string& prefs = ":memory:") {
     SimOptions options;
+    options.prefs_path = prefs;
     options.script_file = "test.scn";
     options.script_text = script;
     options.scenes_dir = scenes;
@@ -108,6 +110,33 @@ TEST(Sim, StepsOnMissingEntitiesFailTheirLine) {
     EXPECT_NE(r.out.find("step failed at line 2: no entity at Nobody"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("step failed at line 3: x is not an integer (int32)"), std::string::npos) << r.out;
     EXPECT_EQ(last_line(r.out), "1 passed, 2 failed");
+}
+
+// A save that is not a database: moved aside untouched, reported, and the game starts from defaults.
+TEST(Sim, BrokenSaveIsMovedAsideAndTheGameStartsFromDefaults) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "roadbound-sim-broken-save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string save = (dir / "prefs.sqlite3").string();
+    const std::string garbage = "this is not a database, but it is somebody's file\n";
+    std::ofstream(save, std::ios::binary) << garbage;
+
+    const SimResult r = run("open 0\nexpect pref Key_Loading none\nwait 5.1\nexpect scene 1\npref set Key_CashtOTAL 70\n",
+                            ROADBOUND_SCENES_DIR, ROADBOUND_CONFIG_DIR "/settings.json", 1, save);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string moved = save + ".broken-1";
+    EXPECT_NE(r.out.find("[0] error: prefs: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(save), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(moved), std::string::npos) << r.out;
+    std::ifstream in(moved, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, garbage);
+
+    const SimResult again = run("open 0\nexpect pref Key_CashtOTAL 70\n", ROADBOUND_SCENES_DIR,
+                                ROADBOUND_CONFIG_DIR "/settings.json", 1, save);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out.find("error:"), std::string::npos) << again.out;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

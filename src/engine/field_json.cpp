@@ -1,5 +1,6 @@
 #include "engine/field_json.h"
 
+#include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -33,10 +34,15 @@ bool fits_int32(const json& v) {
     return n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
 }
 
+// A number a float can hold: converting one beyond its range is undefined.
+bool fits_float(const json& v) {
+    return v.is_number() && std::abs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 bool numbers(const json& v, std::size_t n) {
     if (!v.is_array() || v.size() != n) return false;
     for (const json& x : v)
-        if (!x.is_number()) return false;
+        if (!fits_float(x)) return false;
     return true;
 }
 
@@ -49,7 +55,7 @@ bool read_plain_value(const ValueType& type, void* slot, const json& v) {
             *static_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(v.get<std::int64_t>());
             return true;
         case ValueKind::float32:
-            if (!v.is_number()) return false;
+            if (!fits_float(v)) return false;
             *static_cast<float*>(slot) = v.get<float>();
             return true;
         case ValueKind::boolean:

@@ -1,6 +1,7 @@
 #include "engine/scene_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -99,6 +100,19 @@ public:
         return build_template(asset, place, json::object(), 0);
     }
 
+    // The top-level entities of a scene file, references resolved.
+    std::vector<std::unique_ptr<Entity>> scene(const std::string& file, const json& root) {
+        std::vector<std::unique_ptr<Entity>> roots;
+        if (auto it = root.find("entities"); it != root.end() && it->is_array())
+            for (std::size_t i = 0; i < it->size(); ++i)
+                if (auto e = entity((*it)[i], file, "/entities/" + std::to_string(i))) roots.push_back(std::move(e));
+        resolve(roots);
+        return roots;
+    }
+
+    // Errors this builder found, counting ones an earlier build had already reported.
+    std::size_t found() const { return found_; }
+
     // Second pass: every path is looked up among `roots` (or inside its template copy).
     void resolve(const std::vector<std::unique_ptr<Entity>>& roots) {
         for (const Fixup& f : fixups_) resolve_one(f, roots);
@@ -123,9 +137,41 @@ private:
         std::int32_t arg;
     };
 
-    static constexpr int max_template_depth = 32;
+    // A fault inside a template shows in its own check and again in every copy a scene places;
+    // it is reported once.
+    void error(const Place& place, std::string message) {
+        ++found_;
+        const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const SceneError& e) {
+            return e.file == place.file && e.pointer == place.pointer && e.message == message;
+        });
+        if (!known) errors_.push_back({place.file, place.pointer, std::move(message)});
+    }
 
-    void error(const Place& place, std::string message) { errors_.push_back({place.file, place.pointer, std::move(message)}); }
+    // A number beyond float range has no float value (converting it is undefined): an error at
+    // its own place. `n` is 0 for a single number, else the length of a list of numbers; values of
+    // another shape pass here and are left to the type check.
+    bool floats_fit(const json& v, const Place& place, std::size_t n) {
+        const auto fits = [](const json& x) {
+            return std::abs(x.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+        };
+        const auto too_big = [&](const json& x, const Place& at) {
+            error(at, "expected a number, got " + x.dump() + ", which is out of float range");
+        };
+        if (n == 0) {
+            if (!v.is_number() || fits(v)) return true;
+            too_big(v, place);
+            return false;
+        }
+        if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
+            return true;
+        bool ok = true;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fits(v[i])) {
+                too_big(v[i], place.at(i));
+                ok = false;
+            }
+        return ok;
+    }
 
     bool check_keys(const json& node, const Place& place, std::initializer_list<std::string_view> allowed, const char* what) {
         bool ok = true;
@@ -143,6 +189,7 @@ private:
             error(place, std::string("expected [x, y, z], got ") + json_kind(v));
             return false;
         }
+        if (!floats_fit(v, place, 3)) return false;
         out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         return true;
     }
@@ -215,13 +262,18 @@ private:
     }
 
     std::unique_ptr<Entity> build_template(const TemplateAsset& asset, const Place& place, const json& overrides, int depth) {
-        if (depth >= max_template_depth) {
+        // A template placed while a copy of it is being made would repeat without end. Caught at
+        // the first repeat: under a depth limit alone, a template placing itself twice doubles
+        // the work at every level.
+        if (std::find(building_.begin(), building_.end(), &asset) != building_.end()) {
             error(place, "template \"" + asset.name + "\" places copies of itself without end");
             return nullptr;
         }
         Place inside{asset.file, asset.pointer, nullptr};
         const std::size_t first_fixup = fixups_.size();
+        building_.push_back(&asset);
         std::unique_ptr<Entity> copy = build_entity(*asset.node, inside, depth + 1);
+        building_.pop_back();
         if (!copy) return nullptr;
         // "." inside the template names this copy; the builder saw it only after making it.
         for (std::size_t i = first_fixup; i < fixups_.size(); ++i)
@@ -317,13 +369,17 @@ private:
     void read_value(const ValueType& type, void* slot, const json& v, const Place& place) {
         switch (type.kind) {
             case ValueKind::int32:
-            case ValueKind::float32:
             case ValueKind::boolean:
             case ValueKind::string:
-            case ValueKind::vec3:
-            case ValueKind::vec4:
                 if (!read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
+            case ValueKind::float32:
+            case ValueKind::vec3:
+            case ValueKind::vec4: {
+                const std::size_t n = type.kind == ValueKind::vec3 ? 3 : type.kind == ValueKind::vec4 ? 4 : 0;
+                if (floats_fit(v, place, n) && !read_plain_value(type, slot, v)) mismatch(type, v, place);
+                return;
+            }
             case ValueKind::entity:
             case ValueKind::component: {
                 const bool is_component = type.kind == ValueKind::component;
@@ -478,6 +534,8 @@ private:
     std::vector<SceneError>& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
+    std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
+    std::size_t found_ = 0;
 };
 
 // --- the library ---
@@ -503,12 +561,7 @@ std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const 
     const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
     std::vector<SceneError> errors;  // the scene was checked when the library was read
     SceneBuilder builder(*this, errors, index);
-    std::vector<std::unique_ptr<Entity>> roots;
-    if (auto it = doc.root->find("entities"); it != doc.root->end() && it->is_array())
-        for (std::size_t i = 0; i < it->size(); ++i)
-            if (auto e = builder.entity((*it)[i], doc.file, "/entities/" + std::to_string(i))) roots.push_back(std::move(e));
-    builder.resolve(roots);
-    return roots;
+    return builder.scene(doc.file, *doc.root);
 }
 
 std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset) const {
@@ -521,7 +574,6 @@ std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset)
 }
 
 std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Registry& registry, std::vector<SceneError>& errors) {
-    const std::size_t errors_before = errors.size();
     std::error_code ec;
     const fs::path root = fs::canonical(dir, ec);
     if (ec) {
@@ -600,8 +652,17 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     const fs::path template_dir = root / "templates";
     if (fs::is_directory(template_dir, ec)) {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(template_dir, ec))
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        const fs::path inside = fs::canonical(template_dir, ec);
+        for (const auto& entry : fs::directory_iterator(template_dir, ec)) {
+            if (entry.path().extension() != ".json") continue;
+            const fs::path target = fs::weakly_canonical(entry.path(), ec);
+            if (ec || target.parent_path() != inside) {
+                errors.push_back({"templates/" + entry.path().filename().string(), "",
+                                  "leaves the templates folder; keep template files inside it"});
+                continue;
+            }
+            files.push_back(entry.path());
+        }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             const std::string shown = "templates/" + file.filename().string();
@@ -627,11 +688,11 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     lib.first_builds_.resize(lib.scenes_.size());
     for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
         if (!lib.scenes_[i]) continue;
-        const std::size_t before = errors.size();
-        auto built = lib.build_scene(static_cast<int>(i));
-        if (errors.size() == before) lib.first_builds_[i] = std::move(built);
+        // Built here rather than by build_scene, which keeps its errors to itself.
+        SceneBuilder builder(lib, errors, static_cast<int>(i));
+        auto built = builder.scene(lib.scenes_[i]->file, *lib.scenes_[i]->root);
+        if (builder.found() == 0) lib.first_builds_[i] = std::move(built);
     }
-    (void)errors_before;
     return library;
 }
 

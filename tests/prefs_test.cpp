@@ -30,6 +30,8 @@ namespace {
 std::atomic<std::size_t> allocation_count{0};
 }  // namespace
 
+// GCC 12 takes the free() of a replaced operator delete for a mismatch with operator new.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++allocation_count;
     if (void* memory = std::malloc(size != 0 ? size : 1)) {

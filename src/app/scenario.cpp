@@ -37,7 +37,8 @@ bool split_words(const std::string& line, std::vector<std::string>& words, std::
             ++i;
             continue;
         }
-        if (line[i] == '#' && (words.empty() || i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) return true;
+        if (line[i] == '#' && (words.empty() || i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t' || line[i + 1] == '\r'))
+            return true;
         std::string word;
         if (line[i] == '"') {
             ++i;

@@ -1,8 +1,7 @@
 #pragma once
 // A headless scenario script: one step per line, words separated by spaces, "quoted words"
-// with \" and \\ escapes. A line whose first word starts with '#' followed by a space or
-// nothing is a comment, as is the rest of a line after a lone '#' word; a word like "#Player"
-// names a tag.
+// with \" and \\ escapes. A line whose first word starts with '#' is a comment, as is the
+// rest of a line after a lone '#' word; a later word like "#Player" names a tag.
 
 #include <string>
 #include <variant>

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -38,9 +39,9 @@ long long integer(const std::string& word) {
 }
 
 std::string show(float v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
 }
 
 std::string show(const glm::vec3& v) { return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + "]"; }
@@ -334,6 +335,7 @@ private:
                 break;
             }
             case ValueKind::string: held = actual.get<std::string>() == want; break;
+            case ValueKind::template_ref: held = want == "null" ? actual.is_null() : actual.is_string() && actual.get<std::string>() == want; break;
             case ValueKind::entity:
             case ValueKind::component: {
                 const Object* target = type.read_ref(f.slot);

@@ -80,14 +80,12 @@ void Scenes::close_scene(bool keep_survivors) {
 }
 
 Entity* Scenes::instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation, Entity* parent) {
-    Entity* e = instantiate(source, parent);
-    if (!e) return nullptr;
-    e->transform().set_position(position);
-    e->transform().set_rotation(rotation);
-    return e;
+    return make_copy(source, parent, &position, &rotation);
 }
 
-Entity* Scenes::instantiate(TemplateRef source, Entity* parent) {
+Entity* Scenes::instantiate(TemplateRef source, Entity* parent) { return make_copy(source, parent, nullptr, nullptr); }
+
+Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* position, const glm::quat* rotation) {
     if (!source) {
         game_.log().error("a copy of no template was asked for; nothing was made");
         return nullptr;
@@ -100,6 +98,9 @@ Entity* Scenes::instantiate(TemplateRef source, Entity* parent) {
     Entity* raw = copy.get();
     if (parent) parent->add_child(std::move(copy));
     else roots_.push_back(std::move(copy));
+    // Placed before it wakes, so its wake sees where it stands.
+    if (position) raw->transform().set_position(*position);
+    if (rotation) raw->transform().set_rotation(*rotation);
     join(*raw, parent ? parent->active_in_scene_ : true);
     wake_tree(*raw);
     return raw;

@@ -81,6 +81,7 @@ private:
     std::unique_ptr<Entity> detach(Entity& entity);
     void adopt_root(std::unique_ptr<Entity> root);
 
+    Entity* make_copy(TemplateRef source, Entity* parent, const glm::vec3* position, const glm::quat* rotation);
     void join(Entity& entity, bool parent_active);
     void wake_tree(Entity& entity);
     void wake_components(Entity& entity);

@@ -6,13 +6,10 @@ namespace rb {
 
 bool Button::click() {
     if (!interactable || !enabled() || !entity().active_in_scene()) return false;
-    // A binding may remove its own button or switch it off; the presses already bound still run,
-    // as each target is looked up through its ref.
-    const std::size_t n = onClick.size();
-    for (std::size_t i = 0; i < n && i < onClick.size(); ++i) {
-        const ClickBinding binding = onClick[i];
+    // Removals wait for the end of the frame, so the list stays whole while it runs; a target
+    // removed in an earlier frame reads null and is skipped.
+    for (const ClickBinding& binding : onClick)
         if (Component* target = binding.target.get()) binding.handler->invoke(*target, binding.arg);
-    }
     return true;
 }
 

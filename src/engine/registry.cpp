@@ -21,9 +21,8 @@ const FieldInfo* TypeInfo::static_field(std::string_view field_name) const { ret
 const HandlerInfo* TypeInfo::handler(std::string_view handler_name) const { return find_named(handlers, handler_name); }
 
 const TypeInfo* Registry::find(std::string_view name) const {
-    for (const auto& t : types_)
-        if (t->name == name) return t.get();
-    return nullptr;
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
 }
 
 void Registry::reset_statics() const {

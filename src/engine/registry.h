@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/component.h"
@@ -109,6 +110,7 @@ public:
             T::describe(d);
         }
         registered_type_slot<T>() = info.get();
+        by_name_.emplace(info->name, info.get());
         types_.push_back(std::move(info));
     }
 
@@ -123,7 +125,13 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<TypeInfo>> types_;
+    // Looked up by string_view without building a string: scenes name a type per component.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    std::vector<std::unique_ptr<TypeInfo>> types_;  // in registration order
+    std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
 // The engine's own scene types: Label, Image, Button, ProgressBar, Rect.

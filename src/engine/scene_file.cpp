@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -58,13 +57,13 @@ const char* json_kind(const json& v) {
 const json* read_json_file(const fs::path& path, const std::string& shown, std::vector<std::unique_ptr<json>>& documents,
                            std::vector<SceneError>& errors) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::string text(ec ? 0 : size, '\0');
+    if (!in || ec || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         errors.push_back({shown, "", "cannot be read"});
         return nullptr;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
     auto document = std::make_unique<json>();
     try {
         *document = json::parse(text);
@@ -90,22 +89,20 @@ public:
     SceneBuilder(const SceneLibrary& library, std::vector<SceneError>& errors, int scene)
         : library_(library), registry_(library.registry_), errors_(errors), scene_(scene) {}
 
-    std::unique_ptr<Entity> entity(const json& node, const std::string& file, const std::string& pointer) {
-        Place place{file, pointer, nullptr};
-        return build_entity(node, place, 0);
-    }
-
     std::unique_ptr<Entity> template_copy(const TemplateAsset& asset) {
-        Place place{asset.file, asset.pointer, nullptr};
+        const Place place = Place::root(asset.file, asset.pointer);
         return build_template(asset, place, json::object(), 0);
     }
 
     // The top-level entities of a scene file, references resolved.
     std::vector<std::unique_ptr<Entity>> scene(const std::string& file, const json& root) {
+        static const std::string whole_file;
+        const Place top = Place::root(file, whole_file);
+        const Place entities = top.at("entities");
         std::vector<std::unique_ptr<Entity>> roots;
         if (auto it = root.find("entities"); it != root.end() && it->is_array())
             for (std::size_t i = 0; i < it->size(); ++i)
-                if (auto e = entity((*it)[i], file, "/entities/" + std::to_string(i))) roots.push_back(std::move(e));
+                if (auto e = build_entity((*it)[i], entities.at(i), 0)) roots.push_back(std::move(e));
         resolve(roots);
         return roots;
     }
@@ -120,15 +117,32 @@ public:
     }
 
 private:
+    // Where a value stands: a chain up to the node the build started from. The JSON pointer text
+    // is made only when an error or a reference needs it, so reading a large scene builds no
+    // strings for the values that are fine. A Place must not outlive the Place it came from.
     struct Place {
-        std::string file;
-        std::string pointer;
+        const std::string* file;
+        const std::string* base;  // the pointer of the start node; null below it
+        const Place* parent;
+        std::string_view key;
+        std::size_t index;
+        bool is_index;
         Entity* template_root;  // the copy that "." names; null outside templates
-        Place at(std::string_view token) const { return {file, pointer + "/" + escape_pointer_token(token), template_root}; }
-        Place at(std::size_t index) const { return at(std::to_string(index)); }
+
+        static Place root(const std::string& file, const std::string& pointer) {
+            return {&file, &pointer, nullptr, {}, 0, false, nullptr};
+        }
+        Place at(std::string_view token) const { return {file, nullptr, this, token, 0, false, template_root}; }
+        Place at(std::size_t i) const { return {file, nullptr, this, {}, i, true, template_root}; }
+        std::string pointer() const {
+            if (base) return *base;
+            return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
+        }
     };
     struct Fixup {
-        Place place;  // of the "ref" or "target" value
+        std::string file;
+        std::string pointer;  // of the "ref" or "target" value
+        Entity* template_root;
         std::string path;
         const ValueType* type;
         void* slot;
@@ -139,12 +153,13 @@ private:
 
     // A fault inside a template shows in its own check and again in every copy a scene places;
     // it is reported once.
-    void error(const Place& place, std::string message) {
+    void error(const Place& place, std::string message) { error(*place.file, place.pointer(), std::move(message)); }
+    void error(const std::string& file, std::string pointer, std::string message) {
         ++found_;
         const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const SceneError& e) {
-            return e.file == place.file && e.pointer == place.pointer && e.message == message;
+            return e.file == file && e.pointer == pointer && e.message == message;
         });
-        if (!known) errors_.push_back({place.file, place.pointer, std::move(message)});
+        if (!known) errors_.push_back({file, std::move(pointer), std::move(message)});
     }
 
     // A number beyond float range has no float value (converting it is undefined): an error at
@@ -269,7 +284,7 @@ private:
             error(place, "template \"" + asset.name + "\" places copies of itself without end");
             return nullptr;
         }
-        Place inside{asset.file, asset.pointer, nullptr};
+        const Place inside = Place::root(asset.file, asset.pointer);
         const std::size_t first_fixup = fixups_.size();
         building_.push_back(&asset);
         std::unique_ptr<Entity> copy = build_entity(*asset.node, inside, depth + 1);
@@ -277,7 +292,7 @@ private:
         if (!copy) return nullptr;
         // "." inside the template names this copy; the builder saw it only after making it.
         for (std::size_t i = first_fixup; i < fixups_.size(); ++i)
-            if (!fixups_[i].place.template_root) fixups_[i].place.template_root = copy.get();
+            if (!fixups_[i].template_root) fixups_[i].template_root = copy.get();
         read_pose_keys(overrides, place, *copy);
         return copy;
     }
@@ -318,7 +333,8 @@ private:
             return;
         }
         for (const auto& [key, value] : fields->items()) {
-            const Place at = place.at("fields").at(key);
+            const Place fields_place = place.at("fields");
+            const Place at = fields_place.at(key);
             const FieldInfo* field = type->field(key);
             if (!field) {
                 std::vector<std::string> names;
@@ -362,7 +378,7 @@ private:
 
     bool in_template(const Place& place) const {
         for (const auto& t : library_.templates_)
-            if (t->file == place.file && place.pointer.rfind(t->pointer, 0) == 0) return true;
+            if (t->file == *place.file && place.pointer().rfind(t->pointer, 0) == 0) return true;
         return false;
     }
 
@@ -411,7 +427,8 @@ private:
                         return;
                     }
                 }
-                fixups_.push_back({place.at("ref"), v["ref"].get<std::string>(), &type, slot, named, nullptr, 0});
+                fixups_.push_back({*place.file, place.at("ref").pointer(), place.template_root, v["ref"].get<std::string>(),
+                                   &type, slot, named, nullptr, 0});
                 return;
             }
             case ValueKind::template_ref: {
@@ -493,17 +510,18 @@ private:
             }
             arg = static_cast<std::int32_t>(it->get<std::int64_t>());
         }
-        fixups_.push_back({place.at("target"), v["target"].get<std::string>(), nullptr, binding, type, handler, arg});
+        fixups_.push_back({*place.file, place.at("target").pointer(), place.template_root, v["target"].get<std::string>(),
+                           nullptr, binding, type, handler, arg});
     }
 
     void resolve_one(const Fixup& f, const std::vector<std::unique_ptr<Entity>>& roots) {
         Entity* target = nullptr;
-        if (f.path == ".") target = f.place.template_root;
-        else if (f.path.rfind("./", 0) == 0 && f.place.template_root)
-            target = find_path(f.place.template_root->children(), std::string_view(f.path).substr(2));
+        if (f.path == ".") target = f.template_root;
+        else if (f.path.rfind("./", 0) == 0 && f.template_root)
+            target = find_path(f.template_root->children(), std::string_view(f.path).substr(2));
         else target = find_path(roots, f.path);
         if (!target) {
-            error(f.place, "no entity at \"" + f.path + "\"");
+            error(f.file, f.pointer, "no entity at \"" + f.path + "\"");
             return;
         }
         if (!f.component) {  // an entity ref
@@ -512,7 +530,7 @@ private:
         }
         Component* c = target->get_component(*f.component);
         if (!c) {
-            error(f.place, "the entity at \"" + f.path + "\" has no " + f.component->name);
+            error(f.file, f.pointer, "the entity at \"" + f.path + "\" has no " + f.component->name);
             return;
         }
         if (f.handler) {
@@ -523,7 +541,7 @@ private:
             return;
         }
         if (f.type->accepts && !f.type->accepts(c)) {
-            error(f.place, "the " + f.component->name + " at \"" + f.path + "\" does not fit this field");
+            error(f.file, f.pointer, "the " + f.component->name + " at \"" + f.path + "\" does not fit this field");
             return;
         }
         f.type->assign_ref(f.slot, c);

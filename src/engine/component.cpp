@@ -29,7 +29,9 @@ void Component::set_enabled(bool enabled) {
 void Component::refresh_runs() { runs_ = started_ && enabled_ && !destroyed_ && entity_->active_in_scene(); }
 
 void Component::start_sequence(Sequence sequence) {
-    if (sequence.done() || destroyed_ || !entity_->scenes()) return;
+    // A sequence on an entity that is switched off would otherwise wait there and come back to
+    // life when the entity is switched on, although switching off ends sequences.
+    if (sequence.done() || destroyed_ || !entity_->active_in_scene()) return;
     Scenes& scenes = *entity_->scenes();
     sequence.begin(game().clock().time(), scenes.frame_number());
     if (sequence.done()) return;

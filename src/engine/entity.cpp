@@ -76,6 +76,11 @@ void Entity::set_parent(Entity* new_parent, bool keep_world) {
     if (new_parent == parent_ || new_parent == this || !scenes_) return;
     for (Entity* a = new_parent; a; a = a->parent_)
         if (a == this) return;  // would make a cycle
+    // Nothing moves out of or into a tree that is being removed: it would escape its removal or be
+    // freed with it unseen.
+    for (Entity* a = this; a; a = a->parent_)
+        if (a->destroyed_) return;
+    if (new_parent && new_parent->destroyed_) return;
     const glm::vec3 world_position = transform_.position();
     const glm::quat world_rotation = transform_.rotation();
     std::unique_ptr<Entity> self = scenes_->detach(*this);

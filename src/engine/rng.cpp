@@ -32,9 +32,10 @@ std::int32_t Rng::range(std::int32_t lo, std::int32_t hi) {
 
 float Rng::range(float lo, float hi) {
     if (!(hi > lo)) return lo;
-    const float unit = static_cast<float>(next_u32() >> 8) / static_cast<float>(1u << 24);  // [0, 1)
-    const float value = lo + (hi - lo) * unit;
-    return value > hi ? hi : value;
+    const double unit = static_cast<double>(next_u32() >> 8) / static_cast<double>(1u << 24);  // [0, 1)
+    // In double: hi - lo overflows a float when the range is wider than FLT_MAX.
+    const double value = lo + (static_cast<double>(hi) - lo) * unit;
+    return value > hi ? hi : static_cast<float>(value);
 }
 
 }  // namespace rb

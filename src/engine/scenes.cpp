@@ -312,6 +312,8 @@ void Scenes::run_due_removals() {
 }
 
 void Scenes::destroy_tree(Entity& entity) {
+    // Marked before any hook runs, so a hook cannot move a part of the tree out of its removal.
+    visit_tree(entity, [](Entity& e) { e.destroyed_ = true; });
     visit_tree(entity, [](Entity& e) {
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];
@@ -322,7 +324,6 @@ void Scenes::destroy_tree(Entity& entity) {
         }
     });
     visit_tree(entity, [this](Entity& e) {
-        e.destroyed_ = true;
         e.active_in_scene_ = false;
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];

@@ -7,6 +7,16 @@ namespace rb {
 
 Component::~Component() = default;
 
+void Component::wake() {}
+void Component::on_enable() {}
+void Component::start() {}
+void Component::physics_step() {}
+void Component::update() {}
+void Component::late_update() {}
+void Component::gui() {}
+void Component::on_disable() {}
+void Component::on_destroy() {}
+
 Transform& Component::transform() const { return entity_->transform(); }
 
 Game& Component::game() const { return entity_->game(); }

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/component_pool.h"
 #include "engine/ref.h"
 #include "engine/sequence.h"
 
@@ -21,25 +22,31 @@ enum Hook : std::uint8_t { hook_physics = 1, hook_update = 2, hook_late = 4, hoo
 class Component : public Object {
 public:
     ~Component() override;
+    // Components live in shared slabs (see ComponentPool); the sized delete frees the dynamic type.
+    static void* operator new(std::size_t size) { return ComponentPool::allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ComponentPool::release(block, size); }
+
+    // The hooks are defined out of line on purpose: an inline empty body invites the compiler to
+    // guess it in every frame step, and the step lists hold only components that override it.
 
     // When the component's entity is first active in a scene (at once for a copy made during a frame).
-    virtual void wake() {}
+    virtual void wake();
     // After wake, and whenever the component or its entity is switched on again.
-    virtual void on_enable() {}
+    virtual void on_enable();
     // Once, before the first physics step or update of the component.
-    virtual void start() {}
+    virtual void start();
     // Every fixed step (0.02 s of game time), before the physics world steps.
-    virtual void physics_step() {}
+    virtual void physics_step();
     // Once per frame.
-    virtual void update() {}
+    virtual void update();
     // Once per frame, after every other frame step.
-    virtual void late_update() {}
+    virtual void late_update();
     // Once per GUI pass.
-    virtual void gui() {}
+    virtual void gui();
     // When the component or its entity is switched off, and before removal.
-    virtual void on_disable() {}
+    virtual void on_disable();
     // When the entity is removed or its scene closes; the last hook.
-    virtual void on_destroy() {}
+    virtual void on_destroy();
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);

@@ -76,7 +76,11 @@ void Scenes::close_scene(bool keep_survivors) {
     for (const auto& root : roots_)
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
     for (const Ref<Entity>& root : closing)
-        if (Entity* e = root.get(); e && !e->destroyed_) destroy_tree(*e);
+        if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
+    // One pass moves every removed root out: detaching them one by one would cost the square.
+    for (auto& root : roots_)
+        if (root->destroyed_) graveyard_.push_back(std::move(root));
+    std::erase_if(roots_, [](const std::unique_ptr<Entity>& root) { return root == nullptr; });
 }
 
 Entity* Scenes::instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation, Entity* parent) {
@@ -300,18 +304,31 @@ void Scenes::end_of_frame() {
 
 void Scenes::run_due_removals() {
     const double now = game_.clock().time();
-    for (std::size_t i = 0; i < removals_.size();) {
-        if (removals_[i].due > now) {
-            ++i;
-            continue;
+    // Hooks of a removal may ask for more; those join the end of the list and get another pass.
+    for (bool removed = true; removed;) {
+        removed = false;
+        const std::size_t listed = removals_.size();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < listed; ++i) {
+            if (removals_[i].due > now) {
+                if (kept != i) removals_[kept] = removals_[i];
+                ++kept;
+                continue;
+            }
+            removed = true;
+            if (Entity* e = removals_[i].entity.get(); e && !e->destroyed_) destroy_tree(*e);
         }
-        Entity* e = removals_[i].entity.get();
-        removals_.erase(removals_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (e && !e->destroyed_) destroy_tree(*e);
+        removals_.erase(removals_.begin() + static_cast<std::ptrdiff_t>(kept),
+                        removals_.begin() + static_cast<std::ptrdiff_t>(listed));
     }
 }
 
 void Scenes::destroy_tree(Entity& entity) {
+    run_destroy_hooks(entity);
+    graveyard_.push_back(detach(entity));
+}
+
+void Scenes::run_destroy_hooks(Entity& entity) {
     // Marked before any hook runs, so a hook cannot move a part of the tree out of its removal.
     visit_tree(entity, [](Entity& e) { e.destroyed_ = true; });
     visit_tree(entity, [](Entity& e) {
@@ -334,7 +351,6 @@ void Scenes::destroy_tree(Entity& entity) {
             if (c.woke_) c.on_destroy();
         }
     });
-    graveyard_.push_back(detach(entity));
 }
 
 void Scenes::collect_garbage() {

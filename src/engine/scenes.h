@@ -91,6 +91,7 @@ private:
     void end_of_frame();
     void run_due_removals();
     void destroy_tree(Entity& entity);
+    void run_destroy_hooks(Entity& entity);
     void collect_garbage();
     void open_scene(int index);
     void close_scene(bool keep_survivors);

@@ -10,6 +10,7 @@
 #include "app/data_paths.h"
 #include "app/sim_runner.h"
 #include "engine/scene_file.h"
+#include "engine/settings.h"
 #include "game/register_game_types.h"
 
 namespace rb {
@@ -25,7 +26,7 @@ Commands:
   sim SCRIPT    play a scenario script headless, print the transcript and check its
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
-  check         read every scene and template and report every error
+  check         read the settings, every scene and template, and report every error
 
 Options:
       --scenes DIR       the folder holding build.json (default: the game's scenes)
@@ -47,9 +48,15 @@ wait 3.5
 expect scene 2
 )";
 
-int check(const std::string& scenes_dir) {
+int check(const std::string& scenes_dir, const std::string& settings_file) {
+    auto read = Settings::read_file(settings_file);
+    if (auto* bad = std::get_if<SettingsError>(&read)) {
+        std::cerr << bad->message << '\n';
+        return 1;
+    }
+    const Settings settings = std::get<Settings>(std::move(read));
     std::vector<SceneError> errors;
-    auto library = SceneLibrary::load(scenes_dir, game_registry(), errors);
+    auto library = SceneLibrary::load(scenes_dir, game_registry(), settings, errors);
     for (const SceneError& e : errors) std::cerr << scenes_dir << "/" << e.text() << '\n';
     if (!errors.empty() || !library) {
         std::cerr << errors.size() << (errors.size() == 1 ? " error\n" : " errors\n");
@@ -103,7 +110,7 @@ int run_command_line(int argc, char** argv) {
         sim.script_file = words[1];
         return run_sim(sim, std::cout, std::cerr);
     }
-    if (command == "check" && words.size() == 1) return check(sim.scenes_dir);
+    if (command == "check" && words.size() == 1) return check(sim.scenes_dir, sim.settings_file);
     if (command == "demo" && words.size() <= 1) {
         sim.script_file = "demo";
         sim.script_text = demo_script;

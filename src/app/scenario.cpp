@@ -85,6 +85,7 @@ std::string check_step(const std::vector<std::string>& w) {
     if (step == "set") return args(3) && is_member(w[2]) ? "" : "set takes PATH TYPE.FIELD VALUE";
     if (step == "move" || step == "turn")
         return args(4) && is_number(w[2]) && is_number(w[3]) && is_number(w[4]) ? "" : step + " takes PATH X Y Z";
+    if (step == "timescale") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "timescale takes a scale (>= 0)";
     if (step == "axis") return args(2) && is_number(w[2]) ? "" : "axis takes NAME VALUE";
     if (step == "key") return args(2) && w[1] == "back" && (w[2] == "down" || w[2] == "up") ? "" : "key takes back down|up";
     if (step == "pref") return args(3) && w[1] == "set" && is_int(w[3]) ? "" : "pref takes set NAME INT";
@@ -116,7 +117,9 @@ std::string check_step(const std::vector<std::string>& w) {
     return "unknown expectation \"" + kind + "\"";
 }
 
-bool runs_before_open(const std::string& step) { return step == "seed" || step == "fps" || step == "pref" || step == "ads"; }
+bool runs_before_open(const std::string& step) {
+    return step == "seed" || step == "fps" || step == "pref" || step == "ads" || step == "timescale";
+}
 
 }  // namespace
 

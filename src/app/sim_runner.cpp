@@ -19,6 +19,7 @@
 #include "engine/ui/label.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
+#include "kits/adnet/ad_network.h"
 
 namespace rb {
 
@@ -73,6 +74,13 @@ public:
 
     void attach(Game& game) {
         game_ = &game;
+        // The simulated ad networks start as in a new process and speak into the transcript.
+        adnet::AdNetwork::reset();
+        adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
+        const Settings& s = game.settings();
+        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
+                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
+                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });
@@ -83,6 +91,8 @@ public:
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
         emit(prefix + std::string(line));
     }
+
+    ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     int run() {
         for (const ScriptStep& step : script_.steps) {
@@ -195,8 +205,9 @@ private:
             if (value < INT32_MIN || value > INT32_MAX) return StepFailure{"stored values are int32"};
             game_->prefs().set_int(*key, static_cast<std::int32_t>(value));
         } else if (step == "ads") {
-            // The simulated ad networks arrive with the advertising work; until then fill and
-            // video settings have nothing to drive.
+            ads(w);
+        } else if (step == "timescale") {
+            game_->clock().set_time_scale(static_cast<float>(number(w[1])));
         } else if (step == "axis") {
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
@@ -239,6 +250,17 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    static void ads(const std::vector<std::string>& w) {
+        const bool on = w.back() == "on";
+        if (w[1] == "fill" && w.size() == 3) adnet::AdNetwork::set_fill(on);
+        else if (w[1] == "fill") adnet::AdNetwork::set_interstitial_fill(static_cast<int>(integer(w[2])), on);
+        else if (w[2] == "ready") adnet::AdNetwork::set_video_ready(on);
+        else
+            adnet::AdNetwork::set_video_result(w[3] == "failed"    ? adnet::ShowResult::failed
+                                               : w[3] == "skipped" ? adnet::ShowResult::skipped
+                                                                   : adnet::ShowResult::finished);
     }
 
     std::optional<StepFailure> expect(const std::vector<std::string>& w) {
@@ -393,12 +415,13 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     auto parsed = parse_script(text, options.script_file);
     if (auto* bad = std::get_if<ScriptError>(&parsed)) return give_up(bad->message);
 
-    auto settings = Settings::read_file(options.settings_file);
-    if (auto* bad = std::get_if<SettingsError>(&settings)) return give_up(bad->message);
+    auto read = Settings::read_file(options.settings_file);
+    if (auto* bad = std::get_if<SettingsError>(&read)) return give_up(bad->message);
+    const Settings settings = std::get<Settings>(std::move(read));
 
     const Registry& registry = game_registry();
     std::vector<SceneError> errors;
-    auto library = SceneLibrary::load(options.scenes_dir, registry, errors);
+    auto library = SceneLibrary::load(options.scenes_dir, registry, settings, errors);
     if (!errors.empty() || !library) {
         std::string message;
         for (const SceneError& e : errors) message += (message.empty() ? "" : "\n") + options.scenes_dir + "/" + e.text();
@@ -410,7 +433,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
-    Game game(registry, *library, std::get<Settings>(std::move(settings)), std::move(game_options));
+    Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
     return runner.run();
 }

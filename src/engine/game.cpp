@@ -5,8 +5,15 @@
 
 namespace rb {
 
+namespace {
+Game* running = nullptr;
+}
+
+Game* Game::current() { return running; }
+
 Game::Game(const Registry& registry, const SceneLibrary& library, Settings settings, GameOptions options)
     : registry_(registry), settings_(std::move(settings)), rng_(options.seed), system_(log_) {
+    running = this;
     log_.set_sink(std::move(options.log_sink));
     registry_.reset_statics();
     prefs_ = std::make_unique<Prefs>(log_, options.prefs_path);
@@ -14,7 +21,10 @@ Game::Game(const Registry& registry, const SceneLibrary& library, Settings setti
     scenes_ = std::make_unique<Scenes>(*this, library);
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    scenes_.reset();
+    if (running == this) running = nullptr;
+}
 
 void Game::frame(float real_dt) {
     if (has_quit_) return;

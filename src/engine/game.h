@@ -56,6 +56,10 @@ public:
     float listener_volume() const { return listener_volume_; }
     void set_listener_volume(float volume) { listener_volume_ = volume; }
 
+    // The game running now, for process-wide operations of game code that belong to no object
+    // (static entry points of a component type). Null between games.
+    static Game* current();
+
     // Runs one frame of `real_dt` seconds; a quit requested during it takes effect at its end.
     void frame(float real_dt);
     // Carries out a requested quit now: the open scene is removed with its hooks.

@@ -11,6 +11,7 @@
 
 #include "engine/field_json.h"
 #include "engine/registry.h"
+#include "engine/settings.h"
 #include "engine/text.h"
 
 namespace rb {
@@ -384,9 +385,14 @@ private:
 
     void read_value(const ValueType& type, void* slot, const json& v, const Place& place) {
         switch (type.kind) {
+            case ValueKind::string:
+                if (v.is_object() && v.contains("setting")) {
+                    read_setting(v, place, *static_cast<std::string*>(slot));
+                    return;
+                }
+                [[fallthrough]];
             case ValueKind::int32:
             case ValueKind::boolean:
-            case ValueKind::string:
                 if (!read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
             case ValueKind::float32:
@@ -462,6 +468,25 @@ private:
                 return;
             }
         }
+    }
+
+    // { "setting": NAME }: the value of a deployment setting, so ids and addresses stay out of scenes.
+    void read_setting(const json& v, const Place& place, std::string& out) {
+        if (!check_keys(v, place, {"setting"}, "a setting reference")) return;
+        const json& name = v["setting"];
+        if (!name.is_string()) {
+            error(place.at("setting"), std::string("expected the name of a setting, got ") + json_kind(name));
+            return;
+        }
+        const Settings& settings = library_.settings_;
+        if (!settings.has(name.get<std::string>())) {
+            std::vector<std::string> names;
+            for (const SettingKey& k : Settings::known_keys()) names.emplace_back(k.name);
+            error(place.at("setting"), "no setting named \"" + name.get<std::string>() + "\"" +
+                                           suggestion(name.get<std::string>(), names) + " (settings: " + join(names) + ")");
+            return;
+        }
+        out = settings.get(name.get<std::string>());
     }
 
     void read_click(const json& v, const Place& place, ClickBinding* binding) {
@@ -558,7 +583,8 @@ private:
 
 // --- the library ---
 
-SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry) : dir_(dir), registry_(registry) {}
+SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
+    : dir_(dir), registry_(registry), settings_(settings) {}
 
 SceneLibrary::~SceneLibrary() = default;
 
@@ -592,13 +618,19 @@ std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset)
 }
 
 std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Registry& registry, std::vector<SceneError>& errors) {
+    static const Settings none;
+    return load(dir, registry, none, errors);
+}
+
+std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Registry& registry, const Settings& settings,
+                                                 std::vector<SceneError>& errors) {
     std::error_code ec;
     const fs::path root = fs::canonical(dir, ec);
     if (ec) {
         errors.push_back({dir.string(), "", "the scenes folder cannot be opened: " + ec.message()});
         return nullptr;
     }
-    auto library = std::unique_ptr<SceneLibrary>(new SceneLibrary(root, registry));
+    auto library = std::unique_ptr<SceneLibrary>(new SceneLibrary(root, registry, settings));
     SceneLibrary& lib = *library;
 
     const json* build = read_json_file(root / "build.json", "build.json", lib.documents_, errors);

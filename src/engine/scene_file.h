@@ -16,6 +16,7 @@
 namespace rb {
 
 class Registry;
+class Settings;
 
 struct SceneError {
     std::string file;     // relative to the scenes folder
@@ -38,6 +39,10 @@ public:
     // check it. Every error found is appended to `errors`; the library is usable only without errors.
     static std::unique_ptr<SceneLibrary> load(const std::filesystem::path& dir, const Registry& registry,
                                               std::vector<SceneError>& errors);
+    // The same, with the deployment settings that string fields may name as { "setting": NAME }.
+    // `settings` must outlive the library.
+    static std::unique_ptr<SceneLibrary> load(const std::filesystem::path& dir, const Registry& registry,
+                                              const Settings& settings, std::vector<SceneError>& errors);
     ~SceneLibrary();
 
     bool has_scene(int index) const;
@@ -51,10 +56,11 @@ public:
 private:
     struct SceneDoc;
     friend class SceneBuilder;
-    SceneLibrary(const std::filesystem::path& dir, const Registry& registry);
+    SceneLibrary(const std::filesystem::path& dir, const Registry& registry, const Settings& settings);
 
     std::filesystem::path dir_;
     const Registry& registry_;
+    const Settings& settings_;
     std::vector<std::unique_ptr<nlohmann::json>> documents_;
     std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
     std::vector<std::unique_ptr<TemplateAsset>> templates_;

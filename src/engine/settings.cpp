@@ -21,6 +21,20 @@ constexpr SettingKey known_table[] = {
     {"store_page", "this game's store page"},
     {"privacy_policy", "the privacy policy page"},
     {"more_games", "another product's store page"},
+    {"banner_id_1", "ad-unit id of banner slot 1"},
+    {"banner_id_2", "ad-unit id of banner slot 2"},
+    {"banner_id_3", "ad-unit id of banner slot 3"},
+    {"banner_id_4", "ad-unit id of banner slot 4"},
+    {"interstitial_id_1", "ad-unit id of interstitial slot 1"},
+    {"interstitial_id_2", "ad-unit id of interstitial slot 2"},
+    {"interstitial_id_3", "ad-unit id of interstitial slot 3"},
+    {"interstitial_id_4", "ad-unit id of interstitial slot 4"},
+    {"video_game_id", "the video ad network's game id for the ad mediation (7 digits)"},
+    {"rewarded_video_game_id", "the video ad network's game id for the rewarded video (7 digits)"},
+    {"promo_pebble", "store page of the first promoted product"},
+    {"promo_lumen", "store page of the second promoted product"},
+    {"promo_cinder", "store page of the third promoted product"},
+    {"promo_quartz", "store page of the fourth promoted product"},
 };
 
 using Json = nlohmann::json;

@@ -1,6 +1,10 @@
 // Every game component type that scenes can name, on one screen.
 #include "game/register_game_types.h"
 
+#include "game/ads/AdsChecker.h"
+#include "game/ads/AdsScript.h"
+#include "game/ads/MyAds.h"
+#include "game/ads/RewardedVideoHandler.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
 #include "game/state/Loading.h"
@@ -15,6 +19,11 @@ namespace {
 Registry make_registry() {
     Registry r;
     register_engine_types(r);
+    // ads
+    r.add<AdsChecker>("AdsChecker");
+    r.add<AdsScript>("AdsScript");
+    r.add<MyAds>("MyAds");
+    r.add<RewardedVideoHandler>("RewardedVideoHandler");
     // state
     r.add<DontDestroy>("DontDestroy");
     r.add<LevelController>("LevelController");

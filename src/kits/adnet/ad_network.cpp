@@ -1,0 +1,69 @@
+#include "kits/adnet/ad_network.h"
+
+namespace rb::adnet {
+
+namespace {
+
+struct State {
+    bool fill = true;
+    std::array<bool, 4> interstitial_fill{true, true, true, true};
+    bool video_ready = false;
+    bool video_initialized = false;
+    ShowResult video_result = ShowResult::finished;
+    std::array<std::string, 4> banner_ids;
+    std::array<std::string, 4> interstitial_ids;
+    AdNetwork::Sink sink;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+int slot_of(const std::array<std::string, 4>& ids, std::string_view id) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (!ids[i].empty() && ids[i] == id) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace
+
+void AdNetwork::reset() { state() = State{}; }
+
+void AdNetwork::set_sink(Sink sink) { state().sink = std::move(sink); }
+
+void AdNetwork::set_slot_ids(const std::array<std::string, 4>& banner_ids, const std::array<std::string, 4>& interstitial_ids) {
+    state().banner_ids = banner_ids;
+    state().interstitial_ids = interstitial_ids;
+}
+
+void AdNetwork::set_fill(bool fill) {
+    state().fill = fill;
+    state().interstitial_fill.fill(fill);
+}
+
+void AdNetwork::set_interstitial_fill(int slot, bool fill) {
+    if (slot >= 1 && slot <= 4) state().interstitial_fill[static_cast<std::size_t>(slot - 1)] = fill;
+}
+
+void AdNetwork::set_video_ready(bool ready) { state().video_ready = ready; }
+void AdNetwork::set_video_result(ShowResult result) { state().video_result = result; }
+
+int AdNetwork::banner_slot(std::string_view ad_unit_id) { return slot_of(state().banner_ids, ad_unit_id); }
+int AdNetwork::interstitial_slot(std::string_view ad_unit_id) { return slot_of(state().interstitial_ids, ad_unit_id); }
+bool AdNetwork::fills_banner() { return state().fill; }
+
+bool AdNetwork::fills_interstitial(int slot) {
+    return slot >= 1 && slot <= 4 ? state().interstitial_fill[static_cast<std::size_t>(slot - 1)] : state().fill;
+}
+
+bool AdNetwork::video_ready() { return state().video_ready; }
+void AdNetwork::mark_video_initialized() { state().video_initialized = true; }
+bool AdNetwork::video_initialized() { return state().video_initialized; }
+ShowResult AdNetwork::video_result() { return state().video_result; }
+
+void AdNetwork::report(const std::string& line) {
+    if (state().sink) state().sink(line);
+}
+
+}  // namespace rb::adnet

@@ -1,0 +1,48 @@
+#pragma once
+// The simulated ad networks behind the banner/interstitial, video and fallback clients. They
+// make no network traffic: a front end (the headless runner, later the desktop window) decides
+// whether loads are filled, whether video is ready and what a shown video reports, and hears
+// every load, show and hide as one line ("banner 2 loaded", "video shown default", ...).
+// Process-wide, like the ad clients of a real platform; main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rb::adnet {
+
+enum class ShowResult { failed, skipped, finished };
+
+class AdNetwork {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+
+    // Back to the state of a new process: everything filled, video neither initialized nor
+    // ready, results finished, no ids known, lines dropped.
+    static void reset();
+    // Where lines go.
+    static void set_sink(Sink sink);
+    // Which ad-unit id is which slot (1 to 4), so lines can name slots; an unknown id is slot 0.
+    static void set_slot_ids(const std::array<std::string, 4>& banner_ids, const std::array<std::string, 4>& interstitial_ids);
+
+    // Whether loads are answered with an ad: all slots, or interstitial slot 1 to 4 alone.
+    static void set_fill(bool fill);
+    static void set_interstitial_fill(int slot, bool fill);
+    static void set_video_ready(bool ready);
+    static void set_video_result(ShowResult result);
+
+    // Used by the clients.
+    static int banner_slot(std::string_view ad_unit_id);
+    static int interstitial_slot(std::string_view ad_unit_id);
+    static bool fills_banner();
+    static bool fills_interstitial(int slot);
+    static bool video_ready();
+    static void mark_video_initialized();
+    static bool video_initialized();
+    static ShowResult video_result();
+    static void report(const std::string& line);
+};
+
+}  // namespace rb::adnet

@@ -1,0 +1,26 @@
+#include "kits/adnet/banner_view.h"
+
+#include "kits/adnet/ad_network.h"
+
+namespace rb::adnet {
+
+BannerView::BannerView(std::string ad_unit_id, AdSize, AdPosition position)
+    : ad_unit_id_(std::move(ad_unit_id)), position_(position), slot_(AdNetwork::banner_slot(ad_unit_id_)) {}
+
+void BannerView::load(const AdRequest&) {
+    if (!AdNetwork::fills_banner()) return;
+    loaded_ = true;
+    AdNetwork::report("banner " + std::to_string(slot_) + " loaded");
+}
+
+void BannerView::show() {
+    visible_ = true;
+    AdNetwork::report("banner " + std::to_string(slot_) + " shown");
+}
+
+void BannerView::hide() {
+    visible_ = false;
+    AdNetwork::report("banner " + std::to_string(slot_) + " hidden");
+}
+
+}  // namespace rb::adnet

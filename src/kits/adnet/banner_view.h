@@ -1,0 +1,36 @@
+#pragma once
+// One banner placement of the banner/interstitial network.
+
+#include <string>
+
+#include "kits/adnet/ad_request.h"
+
+namespace rb::adnet {
+
+enum class AdSize { standard };
+enum class AdPosition { top, bottom };
+
+class BannerView {
+public:
+    BannerView(std::string ad_unit_id, AdSize size, AdPosition position);
+
+    // Answered at once: loaded when the network fills banners.
+    void load(const AdRequest& request);
+    // Take effect at once; reported on every call, whether or not visibility changes.
+    void show();
+    void hide();
+
+    bool loaded() const { return loaded_; }
+    bool visible() const { return visible_; }
+    AdPosition position() const { return position_; }
+    const std::string& ad_unit_id() const { return ad_unit_id_; }
+
+private:
+    std::string ad_unit_id_;
+    AdPosition position_;
+    int slot_;
+    bool loaded_ = false;
+    bool visible_ = false;
+};
+
+}  // namespace rb::adnet

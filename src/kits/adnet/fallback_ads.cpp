@@ -1,0 +1,14 @@
+#include "kits/adnet/fallback_ads.h"
+
+#include "kits/adnet/ad_network.h"
+
+namespace rb::adnet {
+
+FallbackAds& FallbackAds::shared() {
+    static FallbackAds instance;
+    return instance;
+}
+
+void FallbackAds::show_ad(AdType, std::string_view) { AdNetwork::report("fallback shown"); }
+
+}  // namespace rb::adnet

@@ -1,4 +1,5 @@
 #include "engine/scene_file.h"
+#include "engine/settings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -582,3 +584,28 @@ TEST_F(SceneFileTest, BuildsEveryFieldKindTemplateCopiesAndBindings) {
 }
 
 }  // namespace
+
+// A string field may name a deployment setting; the name must be one the settings know.
+TEST_F(SceneFileTest, StringFieldsCanNameASetting) {
+    const auto read = rb::Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
+    ASSERT_TRUE(std::holds_alternative<rb::Settings>(read));
+    const rb::Settings& settings = std::get<rb::Settings>(read);
+    write({{"s.json", R"({ "entities": [
+        { "name": "A", "components": [ { "type": "Gadget", "fields": { "title": { "setting": "promo_lumen" } } } ] },
+        { "name": "B", "components": [ { "type": "Gadget", "fields": { "title": { "setting": "promo_lumn" } } } ] },
+        { "name": "C", "components": [ { "type": "Gadget", "fields": { "title": { "setting": "promo_lumen", "x": 1 } } } ] }
+    ] })"}});
+    errors_.clear();
+    rb::SceneLibrary::load(scenes_, registry(), settings, errors_);
+    expect_errors({{"s.json", "/entities/1/components/0/fields/title/setting", {"no setting named \"promo_lumn\"", "did you mean \"promo_lumen\"?"}},
+                   {"s.json", "/entities/2/components/0/fields/title/x", {"unknown key \"x\" in a setting reference"}}});
+
+    write({{"s.json", R"({ "entities": [
+        { "name": "A", "components": [ { "type": "Gadget", "fields": { "title": { "setting": "promo_lumen" } } } ] }
+    ] })"}});
+    errors_.clear();
+    auto library = rb::SceneLibrary::load(scenes_, registry(), settings, errors_);
+    ASSERT_TRUE(errors_.empty()) << listing(errors_);
+    const auto roots = library->build_scene(0);
+    EXPECT_EQ(roots[0]->get_component<Gadget>()->title, settings.get("promo_lumen"));
+}

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
@@ -110,32 +111,8 @@ public:
 
 __attribute__((noinline)) void EmptyUpdate::update() { asm volatile(""); }
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "rb-frame-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-bool write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
+using bench::TempDir;
+using bench::write_file;
 
 // The build (one scene) with `count` top-level entities, each carrying one EmptyUpdate.
 bool write_scene(const fs::path& dir, int count) {
@@ -173,7 +150,7 @@ void set_per_component_counters(benchmark::State& state, int count, std::uint64_
 
 void BM_SceneFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    TempDir dir;
+    TempDir dir("rb-frame-bench");
     if (!dir.ok() || !write_scene(dir.path(), count)) {
         state.SkipWithError("cannot write the scene into a temporary folder");
         return;

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
@@ -34,32 +34,8 @@ using nlohmann::json;
 
 constexpr int entity_count = 10'000;
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "rb-scene-open-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-bool write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
+using bench::TempDir;
+using bench::write_file;
 
 // A scene shaped like the game's UI-heavy scenes: every entity has a name, a tag, a pose and a
 // Label; every other one also has a Rect. Pretty-printed, as scene files are kept.
@@ -95,7 +71,7 @@ public:
     fs::path scene_file() const { return dir_.path() / "signs.json"; }
 
 private:
-    TempDir dir_;
+    TempDir dir_{"rb-scene-open-bench"};
     bool ok_ = false;
 };
 

@@ -71,6 +71,7 @@ bool text_matches(const std::string& pattern, const std::string& line) {
 class SimRunner {
 public:
     SimRunner(Script script, std::ostream& out, bool quiet) : script_(std::move(script)), out_(out), quiet_(quiet) {}
+    ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
         game_ = &game;
@@ -91,8 +92,6 @@ public:
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
         emit(prefix + std::string(line));
     }
-
-    ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     int run() {
         for (const ScriptStep& step : script_.steps) {

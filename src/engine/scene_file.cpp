@@ -245,6 +245,7 @@ private:
         if (name == node.end()) error(place, "an entity needs a \"name\"");
         auto e = std::make_unique<Entity>(name != node.end() && name->is_string() ? name->get<std::string>() : "");
         read_pose_keys(node, place, *e);
+        // The root of a template copy is what "." names for everything inside it.
         Place inner = place;
         if (!inner.template_root && depth > 0) inner.template_root = e.get();
         if (auto it = node.find("components"); it != node.end()) {
@@ -286,14 +287,10 @@ private:
             return nullptr;
         }
         const Place inside = Place::root(asset.file, asset.pointer);
-        const std::size_t first_fixup = fixups_.size();
         building_.push_back(&asset);
         std::unique_ptr<Entity> copy = build_entity(*asset.node, inside, depth + 1);
         building_.pop_back();
         if (!copy) return nullptr;
-        // "." inside the template names this copy; the builder saw it only after making it.
-        for (std::size_t i = first_fixup; i < fixups_.size(); ++i)
-            if (!fixups_[i].template_root) fixups_[i].template_root = copy.get();
         read_pose_keys(overrides, place, *copy);
         return copy;
     }

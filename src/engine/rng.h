@@ -1,6 +1,7 @@
 #pragma once
 // Seeded random numbers. All randomness of a run comes from here, so a seed replays a run.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rb {
@@ -16,6 +17,11 @@ public:
     float range(float lo, float hi);
 
     std::uint32_t next_u32();
+
+    // A list's size as an end for range(): sizes past the int32 range are capped.
+    static std::int32_t size_bound(std::size_t size) {
+        return size > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);
+    }
 
 private:
     std::uint64_t state_ = 0;

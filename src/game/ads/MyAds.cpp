@@ -1,7 +1,5 @@
 #include "game/ads/MyAds.h"
 
-#include <algorithm>
-#include <limits>
 
 #include "engine/game.h"
 
@@ -10,8 +8,7 @@ namespace rb {
 void MyAds::Allfalse() {
     for (const Ref<Button>& button : uibuttons)
         if (Button* b = button.get()) b->entity().set_active(false);
-    const auto count = static_cast<std::int32_t>(
-        std::min<std::size_t>(uibuttons.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    const std::int32_t count = Rng::size_bound(uibuttons.size());
     const std::int32_t i = game().rng().range(0, count);
     Button* chosen = i < count ? uibuttons[static_cast<std::size_t>(i)].get() : nullptr;
     if (!chosen) {

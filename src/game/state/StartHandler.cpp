@@ -1,8 +1,6 @@
 #include "game/state/StartHandler.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "engine/game.h"
@@ -18,8 +16,7 @@ constexpr std::int32_t random_start_type = 13;
 
 void StartHandler::wake() {
     if (game().prefs().get_int(StringKeys::Key_LevelType, 0) != random_start_type) return;
-    const auto count = static_cast<std::int32_t>(
-        std::min<std::size_t>(carpositions.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+    const std::int32_t count = Rng::size_bound(carpositions.size());
     // The draw excludes its upper end, and the upper end is count - 1: the last pose is never used.
     const std::int32_t i = game().rng().range(0, count - 1);
     if (Entity* arrow = ARROW.get()) arrow->set_active(false);

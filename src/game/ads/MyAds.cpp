@@ -1,6 +1,5 @@
 #include "game/ads/MyAds.h"
 
-
 #include "engine/game.h"
 
 namespace rb {

@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include "support/scene_lookup.h"
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/ref.h"
@@ -440,16 +441,10 @@ protected:
         game_->frame(real_dt);
         return journal();
     }
-    Entity& entity(std::string_view path) {
-        Entity* e = scenes().find(path);
-        if (!e) throw std::logic_error("the fixture scene has no entity at " + std::string(path));
-        return *e;
-    }
+    Entity& entity(std::string_view path) { return rb::test::entity_at(scenes(), path); }
     template <class T>
     T& component(std::string_view path) {
-        T* c = entity(path).get_component<T>();
-        if (!c) throw std::logic_error("the fixture entity " + std::string(path) + " lacks a component");
-        return *c;
+        return rb::test::component_at<T>(scenes(), path);
     }
     Ticker& ticker(std::string_view path) { return component<Ticker>(path); }
 

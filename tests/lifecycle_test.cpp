@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include "support/scene_lookup.h"
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/registry.h"
@@ -172,16 +173,8 @@ protected:
         game_->frame(real_dt);
         return journal();
     }
-    Entity& entity(std::string_view path) {
-        Entity* e = scenes().find(path);
-        if (!e) throw std::logic_error("the fixture scene has no entity at " + std::string(path));
-        return *e;
-    }
-    Recorder& rec(std::string_view path) {
-        Recorder* r = entity(path).get_component<Recorder>();
-        if (!r) throw std::logic_error("the fixture entity " + std::string(path) + " has no Recorder");
-        return *r;
-    }
+    Entity& entity(std::string_view path) { return rb::test::entity_at(scenes(), path); }
+    Recorder& rec(std::string_view path) { return rb::test::component_at<Recorder>(scenes(), path); }
     rb::TemplateRef spawned() const { return rb::TemplateRef{library_->find_template("Spawned")}; }
 
     Lines errors_;

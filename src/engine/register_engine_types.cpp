@@ -3,6 +3,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "engine/ui/progress_bar.h"
 #include "engine/ui/rect.h"
 
@@ -12,6 +13,7 @@ void register_engine_types(Registry& registry) {
     registry.add<Label>("Label");
     registry.add<Image>("Image");
     registry.add<Button>("Button");
+    registry.add<Panel>("Panel");
     registry.add<ProgressBar>("ProgressBar");
     registry.add<Rect>("Rect");
 }

@@ -119,6 +119,14 @@ struct StringKeys {
     // Highest level number within a level type.
     static constexpr std::int32_t time = 10;
 
+    // The key of `type`'s entry in Key_Levels or Key_Levels_Max; nullopt for a level type
+    // without an entry (13, any value above 12, negative values).
+    static constexpr std::optional<std::string_view> level_entry(const std::array<KeyText, 13>& table,
+                                                                 std::int32_t type) {
+        if (type < 0 || static_cast<std::size_t>(type) >= table.size()) return std::nullopt;
+        return table[static_cast<std::size_t>(type)].view();
+    }
+
     // The key text of a member given by its name, as headless scripts write it:
     // "Key_CashtOTAL", or an array entry "Key_Levels[3]" / "Key_Levels_Max[12]" with a
     // canonical decimal index 0...12 (no sign, no leading zero, so "010" cannot be misread as

@@ -1,0 +1,27 @@
+#include "game/menus/Exit_Control.h"
+
+#include "engine/game.h"
+
+namespace rb {
+
+void Exit_Control::update() {
+    if (!game().input().key_held(Key::back)) return;
+    if (Entity* p = exit_Panel.get()) p->set_active(true);
+}
+
+void Exit_Control::Exit() { game().system().quit(); }
+
+void Exit_Control::rETURN() {
+    if (Entity* p = exit_Panel.get()) p->set_active(false);
+}
+
+void Exit_Control::RateUs() { game().system().open_url(game().settings().get("more_games")); }
+
+void Exit_Control::describe(Describe<Exit_Control>& d) {
+    d.field<&Exit_Control::exit_Panel>("exit_Panel");
+    d.handler<&Exit_Control::Exit>("Exit");
+    d.handler<&Exit_Control::rETURN>("rETURN");
+    d.handler<&Exit_Control::RateUs>("RateUs");
+}
+
+}  // namespace rb

@@ -1,6 +1,5 @@
 #include "game/menus/CashController.h"
 
-#include <limits>
 #include <string>
 
 #include "engine/game.h"
@@ -32,15 +31,11 @@ void CashController::Unlock(std::int32_t levelnumber) {
                              "; nothing is bought");
         return;
     }
-    // 64-bit, so that no stored total or scene price can overflow the comparison or the rest.
+    // 64-bit, so that no stored total can overflow the comparison or the shortfall; what is left
+    // lies between 0 and the stored total, so it fits again.
     const std::int64_t left = static_cast<std::int64_t>(cash) - *price;
     if (left < 0) {
         refuse("Need More  " + std::to_string(-left) + " Cash To Unlock ");
-        return;
-    }
-    if (left > std::numeric_limits<std::int32_t>::max()) {
-        game().log().warning("CashController: a price of " + std::to_string(*price) + " would leave " +
-                             std::to_string(left) + " cash, more than a total can hold; nothing is bought");
         return;
     }
     prefs.set_int(StringKeys::Key_Level_TypeOverAll, bought + 1);

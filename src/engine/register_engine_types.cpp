@@ -3,7 +3,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
-#include "engine/ui/progress_bar.h"
 #include "engine/ui/rect.h"
 
 namespace rb {
@@ -12,7 +11,6 @@ void register_engine_types(Registry& registry) {
     registry.add<Label>("Label");
     registry.add<Image>("Image");
     registry.add<Button>("Button");
-    registry.add<ProgressBar>("ProgressBar");
     registry.add<Rect>("Rect");
 }
 

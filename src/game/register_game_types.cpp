@@ -11,6 +11,7 @@
 #include "game/state/MissionsController.h"
 #include "game/state/StartHandler.h"
 #include "game/state/StartRaceMod.h"
+#include "kits/bars/progress_bar.h"
 
 namespace rb {
 
@@ -19,6 +20,8 @@ namespace {
 Registry make_registry() {
     Registry r;
     register_engine_types(r);
+    // kits
+    r.add<ProgressBar>("ProgressBar");
     // ads
     r.add<AdsChecker>("AdsChecker");
     r.add<AdsScript>("AdsScript");

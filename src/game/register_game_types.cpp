@@ -5,6 +5,9 @@
 #include "game/ads/AdsScript.h"
 #include "game/ads/MyAds.h"
 #include "game/ads/RewardedVideoHandler.h"
+#include "game/play/PauseManager.h"
+#include "game/play/Timer.h"
+#include "game/play/UIManager.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
 #include "game/state/Loading.h"
@@ -27,6 +30,10 @@ Registry make_registry() {
     r.add<AdsScript>("AdsScript");
     r.add<MyAds>("MyAds");
     r.add<RewardedVideoHandler>("RewardedVideoHandler");
+    // play
+    r.add<PauseManager>("PauseManager");
+    r.add<Timer>("Timer");
+    r.add<UIManager>("UIManager");
     // state
     r.add<DontDestroy>("DontDestroy");
     r.add<LevelController>("LevelController");

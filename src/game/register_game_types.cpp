@@ -5,9 +5,17 @@
 #include "game/ads/AdsScript.h"
 #include "game/ads/MyAds.h"
 #include "game/ads/RewardedVideoHandler.h"
+#include "game/menus/CarSelection.h"
+#include "game/menus/EnvoirmentManager.h"
+#include "game/menus/PositionManager.h"
+#include "game/play/LookAtTargetController.h"
+#include "game/play/LoopMissionController.h"
+#include "game/play/LoopMissions.h"
 #include "game/play/PauseManager.h"
+#include "game/play/Spaner.h"
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
+#include "game/play/loopParent.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
 #include "game/state/Loading.h"
@@ -30,10 +38,19 @@ Registry make_registry() {
     r.add<AdsScript>("AdsScript");
     r.add<MyAds>("MyAds");
     r.add<RewardedVideoHandler>("RewardedVideoHandler");
+    // menus
+    r.add<CarSelection>("CarSelection");
+    r.add<EnvoirmentManager>("EnvoirmentManager");
+    r.add<PositionManager>("PositionManager");
     // play
+    r.add<LookAtTargetController>("LookAtTargetController");
+    r.add<LoopMissionController>("LoopMissionController");
+    r.add<LoopMissions>("LoopMissions");
     r.add<PauseManager>("PauseManager");
+    r.add<Spaner>("Spaner");
     r.add<Timer>("Timer");
     r.add<UIManager>("UIManager");
+    r.add<loopParent>("loopParent");
     // state
     r.add<DontDestroy>("DontDestroy");
     r.add<LevelController>("LevelController");

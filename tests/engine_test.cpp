@@ -1,5 +1,5 @@
 // The engine's building blocks: transforms, weak references, random numbers, timed sequences
-// and delayed calls, and the Button and ProgressBar widgets.
+// and delayed calls, the Button widget and the bars kit's ProgressBar.
 
 #include <algorithm>
 #include <cfloat>
@@ -30,7 +30,7 @@
 #include "engine/settings.h"
 #include "engine/transform.h"
 #include "engine/ui/button.h"
-#include "engine/ui/progress_bar.h"
+#include "kits/bars/progress_bar.h"
 
 #ifndef TEST_DATA_DIR
 #error "TEST_DATA_DIR must name the tests' data directory"

@@ -79,6 +79,8 @@ TEST_F(PlayScene, MissionGroupPastTheLastChildIsSkipped) {
     g->prefs().set_int(StringKeys::Key_LevelType, 99);
     ASSERT_TRUE(g->scenes().open_now(2));
     g->frame(1.0f / 60.0f);
+    // Other components of the play scene report the same stored type in lines of their own.
+    std::erase_if(lines, [](const std::string& line) { return !line.starts_with("MissionsController"); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "MissionsController on Missions has no mission group for level type 99");
     EXPECT_TRUE(g->scenes().find("Missions")->active_in_scene());

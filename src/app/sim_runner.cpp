@@ -213,6 +213,10 @@ private:
             game_->input().set_key(Key::back, w[2] == "down");
         } else if (step == "expect") {
             return expect(w);
+        } else if (step == "quit") {
+            // As the game's own quit; the step loop carries it out before the next step.
+            if (auto dead = alive()) return dead;
+            game_->system().quit();
         } else {
             if (auto dead = alive()) return dead;
             Entity* e = entity_at(w[1]);

@@ -4,7 +4,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
-#include "engine/ui/progress_bar.h"
 #include "engine/ui/rect.h"
 
 namespace rb {
@@ -14,7 +13,6 @@ void register_engine_types(Registry& registry) {
     registry.add<Image>("Image");
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
-    registry.add<ProgressBar>("ProgressBar");
     registry.add<Rect>("Rect");
 }
 

@@ -5,15 +5,26 @@
 #include "game/ads/AdsScript.h"
 #include "game/ads/MyAds.h"
 #include "game/ads/RewardedVideoHandler.h"
+#include "game/menus/CarSelection.h"
 #include "game/menus/CashController.h"
 #include "game/menus/CashPanel.h"
 #include "game/menus/CashView.h"
 #include "game/menus/DebugPanel.h"
+#include "game/menus/EnvoirmentManager.h"
 #include "game/menus/Exit_Control.h"
 #include "game/menus/FreeModManager.h"
 #include "game/menus/MenuManager.h"
+#include "game/menus/PositionManager.h"
 #include "game/menus/PrivacyPolicy.h"
 #include "game/menus/levelUnlockSystem.h"
+#include "game/play/LookAtTargetController.h"
+#include "game/play/LoopMissionController.h"
+#include "game/play/LoopMissions.h"
+#include "game/play/PauseManager.h"
+#include "game/play/Spaner.h"
+#include "game/play/Timer.h"
+#include "game/play/UIManager.h"
+#include "game/play/loopParent.h"
 #include "game/sound/SmartSound.h"
 #include "game/sound/SoundController.h"
 #include "game/state/DontDestroy.h"
@@ -22,6 +33,7 @@
 #include "game/state/MissionsController.h"
 #include "game/state/StartHandler.h"
 #include "game/state/StartRaceMod.h"
+#include "kits/bars/progress_bar.h"
 
 namespace rb {
 
@@ -30,21 +42,35 @@ namespace {
 Registry make_registry() {
     Registry r;
     register_engine_types(r);
+    // kits
+    r.add<ProgressBar>("ProgressBar");
     // ads
     r.add<AdsChecker>("AdsChecker");
     r.add<AdsScript>("AdsScript");
     r.add<MyAds>("MyAds");
     r.add<RewardedVideoHandler>("RewardedVideoHandler");
     // menus
+    r.add<CarSelection>("CarSelection");
     r.add<CashController>("CashController");
     r.add<CashPanel>("CashPanel");
     r.add<CashView>("CashView");
     r.add<DebugPanel>("DebugPanel");
+    r.add<EnvoirmentManager>("EnvoirmentManager");
     r.add<Exit_Control>("Exit_Control");
     r.add<FreeModManager>("FreeModManager");
-    r.add<MenuManager>("MenuManager");
-    r.add<PrivacyPolicy>("PrivacyPolicy");
     r.add<levelUnlockSystem>("levelUnlockSystem");
+    r.add<MenuManager>("MenuManager");
+    r.add<PositionManager>("PositionManager");
+    r.add<PrivacyPolicy>("PrivacyPolicy");
+    // play
+    r.add<LookAtTargetController>("LookAtTargetController");
+    r.add<LoopMissionController>("LoopMissionController");
+    r.add<LoopMissions>("LoopMissions");
+    r.add<PauseManager>("PauseManager");
+    r.add<Spaner>("Spaner");
+    r.add<Timer>("Timer");
+    r.add<UIManager>("UIManager");
+    r.add<loopParent>("loopParent");
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");

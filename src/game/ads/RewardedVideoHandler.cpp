@@ -1,6 +1,7 @@
 #include "game/ads/RewardedVideoHandler.h"
 
 #include "engine/game.h"
+#include "game/play/UIManager.h"
 #include "kits/adnet/video_ads.h"
 
 namespace rb {
@@ -27,8 +28,13 @@ void RewardedVideoHandler::HandleShowResult(adnet::ShowResult result) {
         case adnet::ShowResult::failed: game().log().error("Video failed to show"); break;
         case adnet::ShowResult::skipped: game().log().warning("Video was skipped - Do NOT reward the player"); break;
         case adnet::ShowResult::finished:
-            // The save-me offer's UIManager is not part of the game yet: nothing to revive.
-            game().log().warning("RewardedVideoHandler: the video finished, but no UIManager is published to revive the player");
+            // The reward: the save-me offer closes and the player is revived.
+            if (UIManager* hud = UIManager::instance.get()) {
+                hud->SaveMeOver();
+                hud->SaveMeHadler();
+            } else {
+                game().log().warning("RewardedVideoHandler: the video finished, but no UIManager is published to revive the player");
+            }
             break;
     }
 }

@@ -1,4 +1,4 @@
-#include "engine/ui/progress_bar.h"
+#include "kits/bars/progress_bar.h"
 
 namespace rb {
 

@@ -1,5 +1,6 @@
 #pragma once
-// A progress bar holding an integer value, reported clamped to its range.
+// The UI progress bar of the bars kit: an integer value written raw and read back clamped to its
+// configured range. Scenes name it "ProgressBar"; the game registers it with its own types.
 
 #include <cstdint>
 

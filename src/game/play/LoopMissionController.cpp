@@ -1,0 +1,112 @@
+#include "game/play/LoopMissionController.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/game.h"
+#include "engine/ui/label.h"
+#include "game/play/LoopMissions.h"
+#include "game/play/Spaner.h"
+#include "game/play/UIManager.h"
+#include "game/state/LevelController.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+Ref<LoopMissionController> LoopMissionController::Instance;
+
+namespace {
+
+bool endless() {
+    const LevelController* level = LevelController::instance.get();
+    return level && level->IsEndless;
+}
+
+bool timed_loop() {
+    const LevelController* level = LevelController::instance.get();
+    return level && level->ISTimer;
+}
+
+}  // namespace
+
+void LoopMissionController::start() {
+    Instance = this;
+    const std::int32_t level = game().prefs().get_int(StringKeys::Key_Loop, 1);
+    // Compared before subtracting one, so that INT32_MIN cannot overflow.
+    if (level >= 1 && static_cast<std::size_t>(level) <= LevelMission.size()) {
+        NumberOfMissions = LevelMission[static_cast<std::size_t>(level) - 1];
+    } else {
+        game().log().warning("LoopMissionController has no mission count for level " + std::to_string(level) +
+                             " (levels 1 to " + std::to_string(LevelMission.size()) + "); it starts from " +
+                             std::to_string(NumberOfMissions));
+    }
+    if (endless()) NumberOfMissions = 0;
+    show_count();
+}
+
+void LoopMissionController::OnSurvivalComplete() {
+    const bool is_endless = endless();
+    if (is_endless) {
+        if (NumberOfMissions < std::numeric_limits<std::int32_t>::max()) ++NumberOfMissions;
+        show_count();
+    }
+    // The timed loop ends with its countdown; endless play never ends through missions.
+    if (is_endless || timed_loop()) return;
+
+    if (NumberOfMissions > std::numeric_limits<std::int32_t>::min()) --NumberOfMissions;
+    if (NumberOfMissions > 0) {
+        if (current < std::numeric_limits<std::int32_t>::max()) ++current;
+        show_count();
+        return;
+    }
+    // The label is left at the last count shown (1): the level-complete panel takes over.
+    if (Entity* radar = redar.get()) radar->set_active(false);
+    if (Entity* arrows = aroows.get()) arrows->set_active(false);
+    LevelComplete = true;
+    if (UIManager* ui = UIManager::instance.get()) ui->OnLevelComplete();
+    if (Spaner* spawner = Spaner::instance.get()) spawner->spaner = false;
+}
+
+void LoopMissionController::TextDISPLAY(std::int32_t cashamount) {
+    Entity* parent = panel.get();
+    Entity* popup = parent ? game().scenes().instantiate(cashtext, parent) : nullptr;
+    Entity* line = popup ? popup->child(0) : nullptr;
+    Label* label = line ? line->get_component<Label>() : nullptr;
+    if (label) label->text = "+" + std::to_string(cashamount);
+    else if (!parent) game().log().warning("LoopMissionController has no panel for the cash pop-up");
+    else if (popup) game().log().warning("the cash pop-up " + popup->name() + " has no Label on its first child");
+    // Without a pop-up the cash is still credited.
+    if (UIManager* ui = UIManager::instance.get()) ui->CashAdd(cashamount);
+}
+
+LoopMissions* LoopMissionController::ReturnCurrentMi() {
+    const Entity* mission = current >= 0 ? entity().child(static_cast<std::size_t>(current)) : nullptr;
+    LoopMissions* route = mission ? mission->get_component<LoopMissions>() : nullptr;
+    if (!route && (!warned_missing_ || warned_index_ != current)) {
+        warned_missing_ = true;
+        warned_index_ = current;
+        game().log().warning("LoopMissionController has no route at mission " + std::to_string(current) + " (" +
+                             std::to_string(entity().child_count()) + " missions)");
+    }
+    return route;
+}
+
+void LoopMissionController::show_count() {
+    if (Label* label = DinoText.get()) label->text = std::to_string(NumberOfMissions);
+}
+
+void LoopMissionController::describe(Describe<LoopMissionController>& d) {
+    d.field<&LoopMissionController::LevelMission>("LevelMission");
+    d.field<&LoopMissionController::NumberOfMissions>("NumberOfMissions");
+    d.field<&LoopMissionController::current>("current");
+    d.field<&LoopMissionController::LevelComplete>("LevelComplete");
+    d.field<&LoopMissionController::DinoText>("DinoText");
+    d.field<&LoopMissionController::redar>("redar");
+    d.field<&LoopMissionController::aroows>("aroows");
+    d.field<&LoopMissionController::cashtext>("cashtext");
+    d.field<&LoopMissionController::panel>("panel");
+    d.handler<&LoopMissionController::OnSurvivalComplete>("OnSurvivalComplete");
+    d.handler<&LoopMissionController::TextDISPLAY>("TextDISPLAY");
+}
+
+}  // namespace rb

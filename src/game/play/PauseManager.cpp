@@ -1,0 +1,89 @@
+#include "game/play/PauseManager.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/game.h"
+#include "game/ads/AdsScript.h"
+#include "game/play/play_values.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+Ref<PauseManager> PauseManager::instance;
+
+namespace {
+
+constexpr float paused_time_scale = 0.001f;  // a near-stop: countdowns crawl rather than stop
+constexpr int loading_scene = 0;
+constexpr std::int32_t menu_scene = 1;
+constexpr std::int32_t play_scene = 2;
+
+}  // namespace
+
+void PauseManager::Pausepanel() {
+    game().clock().set_time_scale(paused_time_scale);
+    if (Entity* panel = pausemenu.get()) panel->set_active(true);
+    AdsScript::ShowAdOnLevelCompleteOrPause();
+}
+
+void PauseManager::Resume() {
+    game().clock().set_time_scale(1.0f);
+    if (Entity* panel = pausemenu.get()) panel->set_active(false);
+    AdsScript::showTopRightBanner();
+}
+
+void PauseManager::MainMenu() {
+    game().clock().set_time_scale(1.0f);
+    game().prefs().set_int(StringKeys::Key_Loading, menu_scene);
+    game().scenes().request_open(loading_scene);
+    AdsScript::showTopRightBanner();
+}
+
+void PauseManager::Replay() {
+    game().clock().set_time_scale(1.0f);
+    game().scenes().request_open(game().scenes().index());
+    AdsScript::showTopRightBanner();
+}
+
+void PauseManager::next() {
+    Prefs& prefs = game().prefs();
+    const std::int32_t type = prefs.get_int(StringKeys::Key_LevelType, 0);
+    const auto levels = level_key(StringKeys::Key_Levels, type);
+    if (!levels) {
+        // No level number of this type to move on from: as after the last level, there is no next.
+        game().log().warning("PauseManager: level type " + std::to_string(type) +
+                             " has no stored level; there is no next level to enter");
+        if (Entity* button = nextbutton.get()) button->set_active(false);
+    } else {
+        const std::int32_t loop = prefs.get_int(StringKeys::Key_Loop, 1);
+        const std::int32_t cur = prefs.get_int(*levels, 0);
+        game().log().info(std::to_string(cur));
+        if (cur < StringKeys::time) {
+            if (loop < std::numeric_limits<std::int32_t>::max())
+                prefs.set_int(StringKeys::Key_Loop, loop + 1);
+            else
+                game().log().warning("PauseManager: stored Key_Loop " + std::to_string(loop) +
+                                     " has no next value; it is left as it is");
+            // cur < 10 here, so cur + 1 cannot overflow.
+            prefs.set_int(*levels, cur + 1);
+            prefs.set_int(StringKeys::Key_Loading, play_scene);
+            game().scenes().request_open(loading_scene);
+        } else if (Entity* button = nextbutton.get()) {
+            button->set_active(false);
+        }
+    }
+    game().log().info("After" + std::to_string(prefs.get_int(StringKeys::Key_Loop, 0)));
+}
+
+void PauseManager::describe(Describe<PauseManager>& d) {
+    d.field<&PauseManager::pausemenu>("pausemenu");
+    d.field<&PauseManager::nextbutton>("nextbutton");
+    d.handler<&PauseManager::Pausepanel>("Pausepanel");
+    d.handler<&PauseManager::Resume>("Resume");
+    d.handler<&PauseManager::MainMenu>("MainMenu");
+    d.handler<&PauseManager::Replay>("Replay");
+    d.handler<&PauseManager::next>("next");
+}
+
+}  // namespace rb

@@ -1,0 +1,87 @@
+#include "game/play/Timer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "engine/game.h"
+#include "game/play/UIManager.h"
+#include "game/play/play_values.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+Ref<Timer> Timer::instance;
+
+namespace {
+
+constexpr char time_prefix[] = "TIME:";
+constexpr std::size_t time_prefix_size = sizeof time_prefix - 1;
+// "TIME:" and the longest int32 ("-2147483648").
+constexpr std::size_t longest_time_text = time_prefix_size + 11;
+constexpr glm::vec4 pure_red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float red_below = 10.0f;  // [s] the label turns red from the first frame under this
+
+}  // namespace
+
+void Timer::start() {
+    isover = false;
+    Prefs& prefs = game().prefs();
+    if (prefs.get_int(StringKeys::Key_Time, 1) == 0) {
+        entity().set_active(false);
+        if (Label* label = timertext.get()) label->entity().set_active(false);
+        return;
+    }
+    // The text is rewritten every second while the countdown runs: make room once, here.
+    if (Label* label = timertext.get()) label->text.reserve(longest_time_text);
+
+    const std::int32_t type = prefs.get_int(StringKeys::Key_LevelType, 0);
+    const auto levels = level_key(StringKeys::Key_Levels, type);
+    if (!levels) {
+        game().log().warning("Timer: level type " + std::to_string(type) + " has no stored level; the countdown starts from " +
+                             std::to_string(whole_seconds(timer)) + " s");
+        return;
+    }
+    const std::int32_t n = prefs.get_int(*levels, 1);
+    if (n < 1 || static_cast<std::size_t>(n) > arrLoop.size()) {
+        game().log().warning("Timer: stored level " + std::to_string(n) + " of level type " + std::to_string(type) +
+                             " has no start time; the countdown starts from " +
+                             std::to_string(whole_seconds(timer)) + " s");
+        return;
+    }
+    timer = static_cast<float>(arrLoop[static_cast<std::size_t>(n) - 1]);
+}
+
+void Timer::update() {
+    if (isover) return;
+    timer -= game().clock().dt();
+    if (Label* label = timertext.get()) {
+        const std::int32_t seconds = whole_seconds(timer);
+        if (!has_shown_ || seconds != shown_) show(seconds);
+        if (timer < red_below) label->color = pure_red;
+    }
+    if (timer <= 0.0f) {
+        isover = true;
+        if (UIManager* hud = UIManager::instance.get()) hud->OnLevelComplete();
+        timer = 10.0f;
+    }
+}
+
+void Timer::show(std::int32_t seconds) {
+    Label* label = timertext.get();
+    char text[longest_time_text];
+    std::copy(time_prefix, time_prefix + time_prefix_size, text);
+    const auto written = std::to_chars(text + time_prefix_size, text + sizeof text, seconds);
+    label->text.assign(text, written.ptr);
+    shown_ = seconds;
+    has_shown_ = true;
+}
+
+void Timer::describe(Describe<Timer>& d) {
+    d.field<&Timer::timer>("timer");
+    d.field<&Timer::timertext>("timertext");
+    d.field<&Timer::arrLoop>("arrLoop");
+    d.field<&Timer::isover>("isover");
+}
+
+}  // namespace rb

@@ -1,0 +1,67 @@
+#pragma once
+// The play scene's head-up display and the owner of the level's outcome: level complete (raises
+// the stored progress), level failed, the save-me offer a player whose health ran out can take
+// to go on, and the cash earned in the scene, added to the stored total when the scene ends.
+
+#include <cstdint>
+
+#include "engine/registry.h"
+#include "engine/ui/label.h"
+#include "kits/bars/progress_bar.h"
+
+namespace rb {
+
+class UIManager : public Component {
+public:
+    static Ref<UIManager> instance;  // the current scene's HUD, published when it wakes
+    // Every creature dies while this is set (they read it each frame). Set when the save-me offer
+    // opens; cleared by a revive, by an offer that runs out, when a HUD wakes and when the HUD
+    // ends with its scene: no scene starts with it left on.
+    static bool dieall;
+
+    Ref<Entity> levelcompleteplane;  // may be absent
+    Ref<Entity> levelfaildplane;
+    Ref<Label> cashText;             // ":" and the cash earned in this scene
+    Ref<ProgressBar> PlayerHealth;   // the health logic expects a range of 0...100
+    Ref<Entity> SaveMePanel;
+    Ref<Entity> MainPanel;           // the in-play HUD, hidden while the offer is open
+    Ref<ProgressBar> SaveMeEnergy;   // the save-me countdown in whole seconds
+
+    std::int32_t Cash = 0;      // earned in this scene; 0 when the component wakes
+    std::int32_t level = 0;     // level-failed events in this scene; 0 when the component wakes
+    bool issaveme = false;      // the save-me countdown runs
+    float SaveMeTime = 10.0f;   // [s of game time] left on the offer; 10 again after each close
+
+    // Publishes the HUD and starts the scene's counts from zero.
+    void wake() override;
+    // Every frame while the offer is open: counts it down; at 0 the level fails.
+    void update() override;
+    // When the scene ends by any way (next, replay, menu, quitting): adds Cash to the stored total.
+    void on_destroy() override;
+
+    void OnLevelComplete();
+    void OnLevelFaild();
+    // A hit of 10 on the health bar; at 0 or less the save-me offer opens.
+    void PlayedValMinus();
+    void OnSaveMe();
+    // Closes the offer without a verdict.
+    void SaveMeOver();
+    // Revives: closes the offer, health 100, the HUD back.
+    void SaveMeHadler();
+    void SaveMeButtonFree();
+    void ResetLife();
+    void CashAdd(std::int32_t cash);
+
+    static void describe(Describe<UIManager>& d);
+    static void reset_statics() {
+        instance = nullptr;
+        dieall = false;
+    }
+
+private:
+    // The progress step of level complete: the next level of the stored type unlocks when the completed one
+    // is the highest unlocked and below the last. Stored values outside the tables skip it.
+    void raise_progress();
+};
+
+}  // namespace rb

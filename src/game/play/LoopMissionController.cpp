@@ -10,6 +10,7 @@
 #include "game/play/UIManager.h"
 #include "game/state/LevelController.h"
 #include "game/state/StringKeys.h"
+#include "game/state/table_entry.h"
 
 namespace rb {
 
@@ -32,9 +33,8 @@ bool timed_loop() {
 void LoopMissionController::start() {
     Instance = this;
     const std::int32_t level = game().prefs().get_int(StringKeys::Key_Loop, 1);
-    // Compared before subtracting one, so that INT32_MIN cannot overflow.
-    if (level >= 1 && static_cast<std::size_t>(level) <= LevelMission.size()) {
-        NumberOfMissions = LevelMission[static_cast<std::size_t>(level) - 1];
+    if (const auto count = table_entry(LevelMission, static_cast<std::int64_t>(level) - 1)) {
+        NumberOfMissions = *count;
     } else {
         game().log().warning("LoopMissionController has no mission count for level " + std::to_string(level) +
                              " (levels 1 to " + std::to_string(LevelMission.size()) + "); it starts from " +

@@ -49,7 +49,7 @@ void PauseManager::Replay() {
 void PauseManager::next() {
     Prefs& prefs = game().prefs();
     const std::int32_t type = prefs.get_int(StringKeys::Key_LevelType, 0);
-    const auto levels = level_key(StringKeys::Key_Levels, type);
+    const auto levels = StringKeys::level_entry(StringKeys::Key_Levels, type);
     if (!levels) {
         // No level number of this type to move on from: as after the last level, there is no next.
         game().log().warning("PauseManager: level type " + std::to_string(type) +

@@ -8,6 +8,7 @@
 #include "game/play/UIManager.h"
 #include "game/play/play_values.h"
 #include "game/state/StringKeys.h"
+#include "game/state/table_entry.h"
 
 namespace rb {
 
@@ -36,20 +37,21 @@ void Timer::start() {
     if (Label* label = timertext.get()) label->text.reserve(longest_time_text);
 
     const std::int32_t type = prefs.get_int(StringKeys::Key_LevelType, 0);
-    const auto levels = level_key(StringKeys::Key_Levels, type);
+    const auto levels = StringKeys::level_entry(StringKeys::Key_Levels, type);
     if (!levels) {
         game().log().warning("Timer: level type " + std::to_string(type) + " has no stored level; the countdown starts from " +
                              std::to_string(whole_seconds(timer)) + " s");
         return;
     }
     const std::int32_t n = prefs.get_int(*levels, 1);
-    if (n < 1 || static_cast<std::size_t>(n) > arrLoop.size()) {
+    const auto start_time = table_entry(arrLoop, static_cast<std::int64_t>(n) - 1);
+    if (!start_time) {
         game().log().warning("Timer: stored level " + std::to_string(n) + " of level type " + std::to_string(type) +
                              " has no start time; the countdown starts from " +
                              std::to_string(whole_seconds(timer)) + " s");
         return;
     }
-    timer = static_cast<float>(arrLoop[static_cast<std::size_t>(n) - 1]);
+    timer = static_cast<float>(*start_time);
 }
 
 void Timer::update() {

@@ -76,8 +76,8 @@ void UIManager::OnLevelComplete() {
 void UIManager::raise_progress() {
     Prefs& prefs = game().prefs();
     const std::int32_t type = prefs.get_int(StringKeys::Key_LevelType, 0);
-    const auto current_key = level_key(StringKeys::Key_Levels, type);
-    const auto max_key = level_key(StringKeys::Key_Levels_Max, type);
+    const auto current_key = StringKeys::level_entry(StringKeys::Key_Levels, type);
+    const auto max_key = StringKeys::level_entry(StringKeys::Key_Levels_Max, type);
     if (!current_key || !max_key) {
         game().log().warning("UIManager: level type " + std::to_string(type) +
                              " has no stored progress; level complete unlocks nothing");

@@ -1,25 +1,12 @@
 #pragma once
 // Guards for stored values and frame arithmetic of the play scene's HUD: a tampered or old save
-// can hold any int32, so table lookups, sums and float-to-int conversions are checked here.
+// can hold any int32, so sums and float-to-int conversions are checked here.
 
-#include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
-#include <string_view>
-
-#include "game/state/StringKeys.h"
 
 namespace rb {
-
-// The key of a per-level-type table entry (Key_Levels, Key_Levels_Max); none for a level type
-// outside the table (13, 99, negative).
-inline std::optional<std::string_view> level_key(const std::array<KeyText, 13>& table, std::int32_t type) {
-    if (type < 0 || static_cast<std::size_t>(type) >= table.size()) return std::nullopt;
-    return table[static_cast<std::size_t>(type)].view();
-}
 
 // A time in whole seconds, truncated toward zero; held to the int32 range (NaN reads 0) so a
 // scene or script value of any size converts without undefined behaviour.

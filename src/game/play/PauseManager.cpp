@@ -5,7 +5,6 @@
 
 #include "engine/game.h"
 #include "game/ads/AdsScript.h"
-#include "game/play/play_values.h"
 #include "game/state/StringKeys.h"
 
 namespace rb {

@@ -5,6 +5,7 @@
 
 #include "engine/game.h"
 #include "game/ads/AdsScript.h"
+#include "game/menus/cash_label.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/Spaner.h"
 #include "game/play/play_values.h"
@@ -151,7 +152,7 @@ void UIManager::CashAdd(std::int32_t cash) {
     if (!add_saturating(Cash, cash))
         game().log().warning("UIManager: the cash earned in this scene plus " + std::to_string(cash) +
                              " leaves the int32 range; it is held at " + std::to_string(Cash));
-    if (Label* label = cashText.get()) label->text = ":" + std::to_string(Cash);
+    if (Label* label = cashText.get()) label->text = cash_label(Cash);
 }
 
 void UIManager::describe(Describe<UIManager>& d) {

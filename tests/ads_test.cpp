@@ -16,6 +16,7 @@
 #include "game/ads/RewardedVideoHandler.h"
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
+#include "support/shared_scenes.h"
 
 namespace rb {
 namespace {
@@ -25,33 +26,23 @@ constexpr std::array<const char*, 4> promo_paths{"Promo/Pebble", "Promo/Lumen", 
 
 class AdScenes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        auto read = Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
-        ASSERT_TRUE(std::holds_alternative<Settings>(read)) << std::get<SettingsError>(read).message;
-        settings_ = std::make_unique<Settings>(std::get<Settings>(std::move(read)));
-        std::vector<SceneError> errors;
-        library_ = SceneLibrary::load(ROADBOUND_SCENES_DIR, game_registry(), *settings_, errors);
-        ASSERT_TRUE(errors.empty()) << errors.front().text();
-    }
-    // The library refers to the settings, so it goes first.
-    static void TearDownTestSuite() {
-        library_.reset();
-        settings_.reset();
-    }
+    static void SetUpTestSuite() { scenes_.read(ROADBOUND_SCENES_DIR); }
+    static void TearDownTestSuite() { scenes_.reset(); }
 
     // A new game, and the ad networks as in a new process, their lines collected in `ad_lines_`.
     std::unique_ptr<Game> game(std::uint64_t seed = 1) {
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { ad_lines_.emplace_back(line); });
-        adnet::AdNetwork::set_slot_ids({settings_->get("banner_id_1"), settings_->get("banner_id_2"), settings_->get("banner_id_3"),
-                                        settings_->get("banner_id_4")},
-                                       {settings_->get("interstitial_id_1"), settings_->get("interstitial_id_2"),
-                                        settings_->get("interstitial_id_3"), settings_->get("interstitial_id_4")});
+        const Settings& ids = scenes_.settings();
+        adnet::AdNetwork::set_slot_ids(
+            {ids.get("banner_id_1"), ids.get("banner_id_2"), ids.get("banner_id_3"), ids.get("banner_id_4")},
+            {ids.get("interstitial_id_1"), ids.get("interstitial_id_2"), ids.get("interstitial_id_3"),
+             ids.get("interstitial_id_4")});
         ad_lines_.clear();
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
-        return std::make_unique<Game>(game_registry(), *library_, *settings_, std::move(options));
+        return std::make_unique<Game>(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
     }
 
     void TearDown() override { adnet::AdNetwork::set_sink({}); }
@@ -66,13 +57,11 @@ protected:
         return false;
     }
 
-    static std::unique_ptr<Settings> settings_;
-    static std::unique_ptr<SceneLibrary> library_;
+    static test::SharedScenes scenes_;
     std::vector<std::string> ad_lines_;
 };
 
-std::unique_ptr<Settings> AdScenes::settings_;
-std::unique_ptr<SceneLibrary> AdScenes::library_;
+test::SharedScenes AdScenes::scenes_;
 
 // The index of the one promotion button shown, or -1 when none or several are.
 int shown_promo(Game& g) {
@@ -131,8 +120,8 @@ TEST_F(AdScenes, BannerSlotsSitAtTheBottomAndUseTheCopiedIds) {
         const adnet::BannerView* view = AdsScript::banner_slot(k);
         ASSERT_NE(view, nullptr) << "banner slot " << k;
         EXPECT_EQ(view->position(), adnet::AdPosition::bottom) << "banner slot " << k;
-        EXPECT_EQ(*copies[static_cast<std::size_t>(k - 1)], settings_->get("banner_id_" + std::to_string(k)));
-        EXPECT_EQ(view->ad_unit_id(), settings_->get("banner_id_" + std::to_string(k)));
+        EXPECT_EQ(*copies[static_cast<std::size_t>(k - 1)], scenes_.settings().get("banner_id_" + std::to_string(k)));
+        EXPECT_EQ(view->ad_unit_id(), scenes_.settings().get("banner_id_" + std::to_string(k)));
     }
     EXPECT_TRUE(AdsScript::banner_slot(1)->visible());
     for (std::int32_t k = 2; k <= 4; ++k) EXPECT_FALSE(AdsScript::banner_slot(k)->visible()) << "banner slot " << k;
@@ -165,7 +154,7 @@ TEST_F(AdScenes, ReloadLoadsTheSameInterstitialAndAWakeBuildsNewOnes) {
         ASSERT_NE(slot, nullptr);
         EXPECT_NE(reinterpret_cast<std::uintptr_t>(slot), woken[static_cast<std::size_t>(k - 1)]) << "interstitial slot " << k;
         EXPECT_TRUE(slot->is_loaded()) << "interstitial slot " << k;
-        EXPECT_EQ(slot->ad_unit_id(), settings_->get("interstitial_id_" + std::to_string(k)));
+        EXPECT_EQ(slot->ad_unit_id(), scenes_.settings().get("interstitial_id_" + std::to_string(k)));
     }
 }
 
@@ -178,8 +167,8 @@ TEST_F(AdScenes, RewardedHandlerPublishesItselfWithOrWithoutInitializing) {
     const Ref<RewardedVideoHandler> first_ref(first);
     frames(*g, 1);
     EXPECT_EQ(RewardedVideoHandler::instance.get(), first);
-    EXPECT_TRUE(saw("video initialized " + settings_->get("video_game_id")));
-    EXPECT_FALSE(saw("video initialized " + settings_->get("rewarded_video_game_id")));
+    EXPECT_TRUE(saw("video initialized " + scenes_.settings().get("video_game_id")));
+    EXPECT_FALSE(saw("video initialized " + scenes_.settings().get("rewarded_video_game_id")));
 
     // The next play scene's handler, from the scene with Alreadinit off, replaces it.
     g->scenes().request_open(2);
@@ -188,7 +177,7 @@ TEST_F(AdScenes, RewardedHandlerPublishesItselfWithOrWithoutInitializing) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first_ref.get(), nullptr);
     EXPECT_EQ(RewardedVideoHandler::instance.get(), second);
-    EXPECT_TRUE(saw("video initialized " + settings_->get("rewarded_video_game_id")));
+    EXPECT_TRUE(saw("video initialized " + scenes_.settings().get("rewarded_video_game_id")));
 }
 
 }  // namespace

@@ -10,30 +10,27 @@
 #include "game/register_game_types.h"
 #include "game/state/MissionsController.h"
 #include "game/state/StringKeys.h"
+#include "support/shared_scenes.h"
 
 namespace rb {
 namespace {
 
 class PlayScene : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::vector<SceneError> errors;
-        library_ = SceneLibrary::load(ROADBOUND_SCENES_DIR, game_registry(), errors).release();
-        ASSERT_TRUE(errors.empty()) << errors.front().text();
-    }
-    static void TearDownTestSuite() { delete library_; }
+    static void SetUpTestSuite() { scenes_.read(ROADBOUND_SCENES_DIR); }
+    static void TearDownTestSuite() { scenes_.reset(); }
 
     std::unique_ptr<Game> game(std::uint64_t seed) {
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
-        return std::make_unique<Game>(game_registry(), *library_, Settings(), std::move(options));
+        return std::make_unique<Game>(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
     }
 
-    static SceneLibrary* library_;
+    static test::SharedScenes scenes_;
 };
 
-SceneLibrary* PlayScene::library_ = nullptr;
+test::SharedScenes PlayScene::scenes_;
 
 // Start poses stand at x = 0, 10, 20, 30, 40: the pose a start used is x / 10.
 TEST_F(PlayScene, RandomStartNeverUsesTheLastPose) {

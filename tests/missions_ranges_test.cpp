@@ -23,6 +23,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "support/scene_lookup.h"
+#include "support/shared_scenes.h"
 
 namespace rb {
 namespace {
@@ -52,17 +53,13 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class StoredValues : public ::testing::TestWithParam<Row> {
 protected:
-    static void SetUpTestSuite() {
-        std::vector<SceneError> errors;
-        library_ = SceneLibrary::load(TEST_DATA_DIR "/missions_ranges", game_registry(), errors).release();
-        ASSERT_TRUE(errors.empty()) << errors.front().text();
-    }
-    static void TearDownTestSuite() { delete library_; }
+    static void SetUpTestSuite() { scenes_.read(TEST_DATA_DIR "/missions_ranges"); }
+    static void TearDownTestSuite() { scenes_.reset(); }
 
-    static SceneLibrary* library_;
+    static test::SharedScenes scenes_;
 };
 
-SceneLibrary* StoredValues::library_ = nullptr;
+test::SharedScenes StoredValues::scenes_;
 
 TEST_P(StoredValues, SkipWithOneWarning) {
     const Row& row = GetParam();
@@ -71,7 +68,7 @@ TEST_P(StoredValues, SkipWithOneWarning) {
     options.log_sink = [&](LogLevel level, std::string_view line) {
         if (level != LogLevel::info) lines.emplace_back(line);
     };
-    Game g(game_registry(), *library_, Settings(), std::move(options));
+    Game g(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
     for (const auto& [key, value] : row.stored) g.prefs().set_int(key, value);
     ASSERT_TRUE(g.scenes().open_now(row.scene));
     g.frame(1.0f / 60.0f);
@@ -176,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoredValues, RouteAdvanceSaturates) {
     GameOptions options;
     options.log_sink = [](LogLevel, std::string_view) {};
-    Game g(game_registry(), *library_, Settings(), std::move(options));
+    Game g(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
     ASSERT_TRUE(g.scenes().open_now(route));
     auto& r = test::component_at<LoopMissions>(g.scenes(), "Route");
     r.currentAdd(int_max);
@@ -192,17 +189,13 @@ TEST_F(StoredValues, RouteAdvanceSaturates) {
 // The game's own play scene: three enemy templates, four spawn points with three places each.
 class Draws : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::vector<SceneError> errors;
-        library_ = SceneLibrary::load(ROADBOUND_SCENES_DIR, game_registry(), errors).release();
-        ASSERT_TRUE(errors.empty()) << errors.front().text();
-    }
-    static void TearDownTestSuite() { delete library_; }
+    static void SetUpTestSuite() { scenes_.read(ROADBOUND_SCENES_DIR); }
+    static void TearDownTestSuite() { scenes_.reset(); }
 
-    static SceneLibrary* library_;
+    static test::SharedScenes scenes_;
 };
 
-SceneLibrary* Draws::library_ = nullptr;
+test::SharedScenes Draws::scenes_;
 
 // Spawn point k stands at x = 100 k; its places at z = 50, 52, 70.
 TEST_F(Draws, NeverTheLastTemplatePlaceOrSpawnPoint) {
@@ -214,7 +207,7 @@ TEST_F(Draws, NeverTheLastTemplatePlaceOrSpawnPoint) {
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
-        Game g(game_registry(), *library_, Settings(), std::move(options));
+        Game g(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
         g.prefs().set_int(StringKeys::Key_LevelType, 2);
         ASSERT_TRUE(g.scenes().open_now(2));
         for (int i = 0; i < 6 * 60 + 10; ++i) g.frame(1.0f / 60.0f);

@@ -25,6 +25,7 @@
 #include "kits/adnet/ad_network.h"
 #include "kits/bars/progress_bar.h"
 #include "support/scene_lookup.h"
+#include "support/shared_scenes.h"
 
 namespace rb {
 namespace {
@@ -134,26 +135,13 @@ struct Row {
 
 class OutcomeRanges : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        auto read = Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
-        ASSERT_TRUE(std::holds_alternative<Settings>(read)) << std::get<SettingsError>(read).message;
-        settings_ = std::make_unique<Settings>(std::get<Settings>(std::move(read)));
-        std::vector<SceneError> errors;
-        library_ = SceneLibrary::load(TEST_DATA_DIR "/outcome", game_registry(), *settings_, errors);
-        ASSERT_TRUE(errors.empty()) << errors.front().text();
-    }
-    // The library refers to the settings, so it goes first.
-    static void TearDownTestSuite() {
-        library_.reset();
-        settings_.reset();
-    }
+    static void SetUpTestSuite() { scenes_.read(TEST_DATA_DIR "/outcome"); }
+    static void TearDownTestSuite() { scenes_.reset(); }
 
-    static std::unique_ptr<Settings> settings_;
-    static std::unique_ptr<SceneLibrary> library_;
+    static test::SharedScenes scenes_;
 };
 
-std::unique_ptr<Settings> OutcomeRanges::settings_;
-std::unique_ptr<SceneLibrary> OutcomeRanges::library_;
+test::SharedScenes OutcomeRanges::scenes_;
 
 TEST_F(OutcomeRanges, OutOfRangeStoredValuesSkipOneStepWithOneWarning) {
     const auto& levels = StringKeys::Key_Levels;
@@ -292,7 +280,7 @@ TEST_F(OutcomeRanges, OutOfRangeStoredValuesSkipOneStepWithOneWarning) {
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Play p(*library_, *settings_, row.at_start);
+        Play p(scenes_.library(), scenes_.settings(), row.at_start);
         ASSERT_TRUE(p.opened);
         p.frame();
         p.store(row.in_play);
@@ -307,7 +295,7 @@ TEST_F(OutcomeRanges, OutOfRangeStoredValuesSkipOneStepWithOneWarning) {
 // Not a stored value, but the same rule: a finished video with no HUD published to revive writes
 // one warning and does nothing else.
 TEST_F(OutcomeRanges, FinishedVideoWithoutHudWarnsOnce) {
-    Play p(*library_, *settings_, {});
+    Play p(scenes_.library(), scenes_.settings(), {});
     ASSERT_TRUE(p.opened);
     p.frame();
     p.game->scenes().remove(p.at("HUD"));

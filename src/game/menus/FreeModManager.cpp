@@ -2,18 +2,13 @@
 
 #include "engine/game.h"
 #include "game/state/StringKeys.h"
+#include "game/state/scene_index.h"
 
 namespace rb {
 
-namespace {
-constexpr int loading_scene = 0;
-constexpr std::int32_t next_scene_play = 2;
-}  // namespace
-
 void FreeModManager::LoadFreeMod(std::int32_t cartype) {
     game().prefs().set_int(StringKeys::Key_LevelType, cartype);
-    game().prefs().set_int(StringKeys::Key_Loading, next_scene_play);
-    game().scenes().request_open(loading_scene);
+    open_through_loading(game(), scene_index::play);
 }
 
 void FreeModManager::LoadCartype(std::int32_t car) { game().prefs().set_int(StringKeys::Key_Cars, car); }

@@ -4,12 +4,9 @@
 #include "game/ads/AdsScript.h"
 #include "game/menus/cash_label.h"
 #include "game/state/StringKeys.h"
+#include "game/state/scene_index.h"
 
 namespace rb {
-
-namespace {
-constexpr int free_play_scene = 4;
-}
 
 void MenuManager::start() {
     if (game().prefs().get_int(privacy, 0) == 1) AdsScript::ShowAdmob();
@@ -31,7 +28,7 @@ void MenuManager::LoadSurvival(std::int32_t level) {
 void MenuManager::LoadFreePlay() {
     game().prefs().set_int(StringKeys::Key_Time, 0);
     game().prefs().set_int(StringKeys::Key_LevelType, 3);
-    game().scenes().request_open(free_play_scene);
+    game().scenes().request_open(scene_index::free_play);
 }
 
 void MenuManager::loadLevel(std::int32_t level) { game().scenes().request_open(level); }

@@ -6,16 +6,12 @@
 #include "engine/game.h"
 #include "game/ads/AdsScript.h"
 #include "game/state/StringKeys.h"
+#include "game/state/scene_index.h"
 #include "game/state/table_entry.h"
 
 namespace rb {
 
 Ref<levelUnlockSystem> levelUnlockSystem::instance;
-
-namespace {
-constexpr int loading_scene = 0;
-constexpr std::int32_t next_scene_play = 2;
-}  // namespace
 
 void levelUnlockSystem::wake() {
     LevelkEY = 0;
@@ -100,11 +96,6 @@ void levelUnlockSystem::store_timer(const std::vector<std::int32_t>& table, std:
                              "; the level time is not stored");
 }
 
-void levelUnlockSystem::go_through_loading() {
-    game().prefs().set_int(StringKeys::Key_Loading, next_scene_play);
-    game().scenes().request_open(loading_scene);
-}
-
 void levelUnlockSystem::AnimallevelNumber(std::int32_t level) {
     Prefs& prefs = game().prefs();
     prefs.set_int(StringKeys::Key_Loop, level);
@@ -115,13 +106,13 @@ void levelUnlockSystem::AnimallevelNumber(std::int32_t level) {
     else
         game().log().warning("level type " + std::to_string(keyoverall) + " keeps no current level; level " +
                              std::to_string(level) + " is not stored for it");
-    go_through_loading();
+    open_through_loading(game(), scene_index::play);
 }
 
 void levelUnlockSystem::LoadKeyEndless() {
     game().prefs().set_int(StringKeys::Key_Time, 0);
     game().prefs().set_int(StringKeys::Key_LevelType, 0);
-    go_through_loading();
+    open_through_loading(game(), scene_index::play);
 }
 
 void levelUnlockSystem::SetMissionType(std::int32_t levelnumber) {
@@ -132,14 +123,14 @@ void levelUnlockSystem::SetLevelNumber(std::int32_t levelnumber) {
     game().prefs().set_int(StringKeys::Key_Loop, levelnumber);
     game().prefs().set_int(StringKeys::Key_Time, 1);
     store_timer(arrLoop, levelnumber, "arrLoop");
-    go_through_loading();
+    open_through_loading(game(), scene_index::play);
 }
 
 void levelUnlockSystem::SetChallengeLevel(std::int32_t levelnumber) {
     game().prefs().set_int(StringKeys::Key_Challenge, levelnumber);
     game().prefs().set_int(StringKeys::Key_Time, 1);
     store_timer(arrSurvival, levelnumber, "arrSurvival");
-    go_through_loading();
+    open_through_loading(game(), scene_index::play);
 }
 
 void levelUnlockSystem::describe(Describe<levelUnlockSystem>& d) {

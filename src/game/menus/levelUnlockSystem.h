@@ -57,7 +57,6 @@ private:
     void open_locks(const std::vector<Ref<Entity>>& locks, const std::vector<Ref<Button>>& buttons,
                     std::int64_t count, const char* what);
     void store_timer(const std::vector<std::int32_t>& table, std::int64_t index, const char* table_name);
-    void go_through_loading();
 };
 
 }  // namespace rb

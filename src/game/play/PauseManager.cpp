@@ -6,6 +6,7 @@
 #include "engine/game.h"
 #include "game/ads/AdsScript.h"
 #include "game/state/StringKeys.h"
+#include "game/state/scene_index.h"
 
 namespace rb {
 
@@ -14,9 +15,6 @@ Ref<PauseManager> PauseManager::instance;
 namespace {
 
 constexpr float paused_time_scale = 0.001f;  // a near-stop: countdowns crawl rather than stop
-constexpr int loading_scene = 0;
-constexpr std::int32_t menu_scene = 1;
-constexpr std::int32_t play_scene = 2;
 
 }  // namespace
 
@@ -34,8 +32,7 @@ void PauseManager::Resume() {
 
 void PauseManager::MainMenu() {
     game().clock().set_time_scale(1.0f);
-    game().prefs().set_int(StringKeys::Key_Loading, menu_scene);
-    game().scenes().request_open(loading_scene);
+    open_through_loading(game(), scene_index::menu);
     AdsScript::showTopRightBanner();
 }
 
@@ -66,8 +63,7 @@ void PauseManager::next() {
                                      " has no next value; it is left as it is");
             // cur < 10 here, so cur + 1 cannot overflow.
             prefs.set_int(*levels, cur + 1);
-            prefs.set_int(StringKeys::Key_Loading, play_scene);
-            game().scenes().request_open(loading_scene);
+            open_through_loading(game(), scene_index::play);
         } else if (Entity* button = nextbutton.get()) {
             button->set_active(false);
         }

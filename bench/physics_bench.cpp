@@ -11,6 +11,8 @@
 // raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
 // same four wheels on a bare world.
 //
+// BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
+//
 // Run in a Release build: ./bench/physics_bench
 
 #include <benchmark/benchmark.h>
@@ -187,6 +189,37 @@ void BM_RawVehicle(benchmark::State& state) {
     raw.clear();
 }
 BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
+
+// Two minutes of driving at 60 frames a second on a flat level (ground, car with its wheel
+// models, follow camera, the four hold buttons), throttle held and the steering switched every
+// 5 s: the goal is under 0.24 s of CPU for the whole run (500 times real time).
+void BM_DriveTwoMinutes(benchmark::State& state) {
+    const std::string scene = std::string(vehicle_scene).substr(0, std::string(vehicle_scene).rfind("] }")) + R"(,
+  { "name": "Camera", "components": [ { "type": "FollowCamera", "fields": { "target": { "ref": "Car" } } } ] },
+  { "name": "Controls", "children": [
+    { "name": "Left", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },
+    { "name": "Right", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": 1 } } ] },
+    { "name": "Throttle", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": 1 } } ] },
+    { "name": "Brake", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": -1 } } ] } ] } ] })";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<SceneGame>(scene);
+        if (!s->game) {
+            state.SkipWithError("the scene did not read");
+            return;
+        }
+        s->game->input().set_axis("Vertical", 1);
+        state.ResumeTiming();
+        for (int frame = 0; frame < 120 * 60; ++frame) {
+            if (frame % 300 == 0) s->game->input().set_axis("Horizontal", (frame / 300) % 2 ? 0.5f : -0.5f);
+            s->game->frame(1.0f / 60.0f);
+        }
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DriveTwoMinutes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,13 +11,20 @@
 // raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
 // same four wheels on a bare world.
 //
+// Allocations through operator new during the timed steps are counted ("allocs_per_step" must
+// read 0: steps may not allocate; Bullet's own pools are not counted).
+//
 // BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
 //
 // Run in a Release build: ./bench/physics_bench
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,22 @@
 #include "game/register_game_types.h"
 
 extern bool gDisableDeactivation;  // Bullet's switch for sleeping bodies
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+void* counted(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -82,7 +105,10 @@ void BM_LayerBoxes(benchmark::State& state) {
     }
     rb::PhysicsWorld& world = s.game->physics();
     for (int i = 0; i < 50; ++i) world.step(step);  // settled
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) world.step(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["bodies"] = static_cast<double>(world.body_count());
     gDisableDeactivation = false;
 }
@@ -152,7 +178,10 @@ void BM_LayerVehicle(benchmark::State& state) {
     }
     s.game->input().set_axis("Vertical", 1);
     for (int i = 0; i < 50; ++i) s.game->frame(step);
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) s.game->frame(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
 

@@ -195,6 +195,7 @@ struct PhysicsWorld::Impl {
     std::vector<Report> reports;
     bool dispatching = false;
     int holds = 0;
+    std::vector<int> waking;  // static collider slots awake for this step
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -396,10 +397,9 @@ struct PhysicsWorld::Impl {
             int flags = btCollisionObject::CF_STATIC_OBJECT;
             if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
             r.object->setCollisionFlags(flags);
-            // Asleep, as Bullet keeps static bodies: only moving things refresh their bounds.
-            r.object->setActivationState(ISLAND_SLEEPING);
             const int group = c.trigger ? group_static_trigger : group_static;
             world.addCollisionObject(r.object.get(), group, mask_of(group));
+            wake_for_a_step(slot);
             return;
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
@@ -632,7 +632,24 @@ struct PhysicsWorld::Impl {
             r.pose = collider_pose(*c);
             r.object->setWorldTransform(bt(r.pose));
             world.updateSingleAabb(r.object.get());
+            wake_for_a_step(slot_of(r));
         }
+    }
+
+    int slot_of(const ColliderRec& r) const { return static_cast<int>(&r - colliders.data()); }
+
+    // Static objects sleep, as Bullet keeps static bodies, so it refreshes only the bounds of
+    // moving things. One that arrives or moves is awake for its first step, so that it meets
+    // bodies asleep where it now stands; their contact then holds while both lie still.
+    void wake_for_a_step(int slot) {
+        colliders[static_cast<std::size_t>(slot)].object->forceActivationState(ACTIVE_TAG);
+        waking.push_back(slot);
+    }
+    void sleep_woken() {
+        for (int slot : waking)
+            if (ColliderRec& r = colliders[static_cast<std::size_t>(slot)]; r.live && r.body < 0)
+                r.object->forceActivationState(ISLAND_SLEEPING);
+        waking.clear();
     }
 
     void sync_out() {
@@ -816,6 +833,7 @@ struct PhysicsWorld::Impl {
         flush();
         sync_in();
         world.stepSimulation(dt, 0, dt);
+        sleep_woken();
         sync_out();
         flush();
         gather();

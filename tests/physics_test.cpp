@@ -262,6 +262,15 @@ TEST_F(Physics, ZoneSwitchedOnAroundASleepingBodyReportsItAndKeepsReportingIt) {
     EXPECT_EQ(frame(), (Lines{"Ball.trigger_exit Gate", "Gate.trigger_exit Ball"}));
 }
 
+TEST_F(Physics, BodyAsleepOnAColliderThatGoesFalls) {
+    open(fall_scene);
+    frames(300);
+    const float resting = entity("Ball").transform().position().y;
+    entity("Floor").set_active(false);
+    frames(10);
+    EXPECT_LT(entity("Ball").transform().position().y, resting - 0.1f);
+}
+
 TEST_F(Physics, CompoundPartsReportToTheirOwnEntityAndToTheBodysEntity) {
     open(compound_scene);
     frame();

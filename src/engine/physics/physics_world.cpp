@@ -536,10 +536,12 @@ struct PhysicsWorld::Impl {
         for (const Pair& p : pairs) {
             if (p.a != serial && p.b != serial) continue;
             any = true;
-            if (!p.trigger) continue;
             const bool gone_is_a = p.a == serial;
             const ColliderRec& o = colliders[static_cast<std::size_t>(gone_is_a ? p.slot_b : p.slot_a)];
-            if (!o.live || o.serial != (gone_is_a ? p.b : p.a) || !(gone_is_a ? p.told_b : p.told_a)) continue;
+            if (!o.live || o.serial != (gone_is_a ? p.b : p.a)) continue;
+            // A body asleep on what went must not stay floating where it was.
+            if (o.body >= 0 && bodies[static_cast<std::size_t>(o.body)].live) bodies[static_cast<std::size_t>(o.body)].rigid->activate(true);
+            if (!p.trigger || !(gone_is_a ? p.told_b : p.told_a)) continue;
             if (Collider* other = o.collider.get()) queue(Kind::trigger_exit, *other, gone);
         }
         if (any) std::erase_if(pairs, [serial](const Pair& p) { return p.a == serial || p.b == serial; });

@@ -496,18 +496,10 @@ struct PhysicsWorld::Impl {
         if (slot < 0) return;
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
         b.live = false;  // its shape is not rebuilt part by part as its colliders go
-        // Its colliders leave with it and come back with it.
+        // Its colliders leave with it and come back with it (add_body finds them again).
         std::vector<int> parts = b.solids;
         parts.insert(parts.end(), b.riders.begin(), b.riders.end());
-        for (int s : parts) {
-            Ref<Collider> ref = colliders[static_cast<std::size_t>(s)].collider;
-            if (Collider* c = ref.get()) {
-                remove_collider(*c);
-                pending_colliders.push_back(ref);
-            } else {
-                release_dead_collider(s);
-            }
-        }
+        for (int s : parts) remove_collider(*colliders[static_cast<std::size_t>(s)].raw);
         for (auto& [action, owner] : b.actions) {
             world.removeAction(action);
             owner->body_left();
@@ -517,16 +509,6 @@ struct PhysicsWorld::Impl {
         bodies[static_cast<std::size_t>(slot)] = BodyRec{};
         free_bodies.push_back(slot);
         --live_bodies;
-    }
-
-    // A record whose component is gone without leaving (the game is being torn down).
-    void release_dead_collider(int slot) {
-        ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
-        if (!r.live) return;
-        if (r.object) world.removeCollisionObject(r.object.get());
-        r = ColliderRec{};
-        free_colliders.push_back(slot);
-        --live_colliders;
     }
 
     // The collider left the world: its pairs end now, and the other side of an overlap is told.

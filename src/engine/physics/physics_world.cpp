@@ -383,10 +383,9 @@ struct PhysicsWorld::Impl {
         r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
-        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].body->entity());
+        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].raw->entity());
         c.slot_ = slot;
         ++live_colliders;
-        const bool mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         if (body_slot < 0) {
             r.pose = collider_pose(c);
             r.object = std::make_unique<btCollisionObject>();
@@ -403,9 +402,14 @@ struct PhysicsWorld::Impl {
             return;
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
-        r.pose = relative(b.synced, collider_pose(c));
+        // On the body's own entity the pose is exact: no rounding through world matrices, so a
+        // lone collider at the origin is recognised as the body's whole shape.
+        if (&c.entity() == &b.raw->entity())
+            r.pose = {r.is_mesh ? glm::vec3(0.0f) : c.center * scale_of(r.seen), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+        else
+            r.pose = relative(b.synced, collider_pose(c));
         // A mesh is the body's own shape only when it is all of it (see rebuild_shape).
-        if (c.trigger || (mesh && !(r.pose == Pose{} && b.solids.empty()))) {
+        if (c.trigger || (r.is_mesh && !(r.pose == Pose{} && b.solids.empty()))) {
             make_rider(slot, b);
         } else {
             b.solids.push_back(slot);

@@ -1,4 +1,6 @@
 // Every engine component type that scenes can name, on one screen.
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -14,6 +16,8 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<Animator>("Animator");
+    registry.add<AudioSource>("AudioSource");
 }
 
 }  // namespace rb

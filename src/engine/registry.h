@@ -30,8 +30,27 @@ struct HandlerInfo {
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
 };
 
+class ClipLibrary;
+class Registry;
+
+// What a type's scene check may ask while its component is read from a scene file. The check
+// (a static check(T&, SceneCheck&) of the type) runs once every component of the entity exists
+// and before references are resolved; it may also keep what it looked up in the component.
+class SceneCheck {
+public:
+    // A fault at `pointer`, a JSON pointer inside the component's "fields" ("/states/0/events").
+    virtual void error(std::string_view pointer, std::string message) = 0;
+    virtual const Registry& registry() const = 0;
+    // The sound clips of the scenes folder (sounds/NAME.wav).
+    virtual const ClipLibrary& clips() const = 0;
+
+protected:
+    ~SceneCheck() = default;
+};
+
 struct TypeInfo {
     std::string name;
+    void (*check)(Component& component, SceneCheck& check) = nullptr;
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
@@ -105,6 +124,8 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
+            info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -134,7 +155,7 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: Label, Image, Button, Panel, Rect.
+// The engine's own scene types: Label, Image, Button, Panel, Rect, Animator, AudioSource.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

@@ -321,6 +321,14 @@ TEST_F(AnimAudio, RootMotionMovesTheEntityAlongItsOwnAxesOnlyWhenApplied) {
     EXPECT_NEAR(entity().transform().position().x, 3.0f, 1e-4);
 }
 
+TEST_F(AnimAudio, StateThatDoesNotLoopMovesOnlyUntilItsEnd) {
+    open(R"([ { "name": "X", "components": [ { "type": "Animator", "fields": { "apply_root_motion": true,
+        "states": [ { "name": "Lunge", "length": 0.5, "root_motion": [0, 0, 4] } ] } } ] } ])");
+    frames(4, 0.2f);
+    EXPECT_NEAR(entity().transform().position().z, 2.0f, 1e-4);
+    EXPECT_NEAR(animator().normalised_time(), 1.6f, 1e-4);
+}
+
 TEST_F(AnimAudio, PlayAndCrossFadeEnterAStateAtOnce) {
     open(animated(R"({ "states": [ { "name": "Idle" },
         { "name": "Other", "length": 2, "events": [ { "time": 0.4, "component": "Probe", "handler": "A" },

@@ -619,6 +619,17 @@ TEST_F(AnimAudio, BadWavInTheSoundsFolderIsASceneError) {
     EXPECT_NE(errors_[0].message.find("not a WAV file"), std::string::npos);
 }
 
+TEST_F(AnimAudio, ClipLinkLeadingOutOfTheSoundsFolderIsASceneError) {
+    write_bytes(root_ / "outside.wav", rb::encode_wav(tone(0.1)));
+    fs::create_directories(root_ / "sounds");
+    fs::create_symlink(root_ / "outside.wav", root_ / "sounds" / "out.wav");
+    load(R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "out" } } ] } ])");
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[0].file, "sounds/out.wav");
+    EXPECT_NE(errors_[0].message.find("leaves the sounds folder"), std::string::npos);
+    EXPECT_EQ(errors_[1].pointer, "/entities/0/components/0/fields/clip");  // and so there is no clip "out"
+}
+
 TEST_F(AnimAudio, AFaultAfterAComponentThatFailedIsShownAtItsOwnPlace) {
     load(R"([ { "name": "X", "components": [ { "type": "Nope" },
         { "type": "AudioSource", "fields": { "clip": "roar" } } ] } ])");

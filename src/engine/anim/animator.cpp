@@ -385,6 +385,7 @@ void Animator::enter(int state, double time) {
     time_ = time;
     fresh_ = true;
     ++entries_;
+    next_event_ = next_event_at(states[static_cast<std::size_t>(state)], time, true);
     game().events().anim_entered(entity(), states[static_cast<std::size_t>(state)].name);
 }
 
@@ -404,9 +405,12 @@ void Animator::step(float dt) {
         Transform& t = transform();
         t.set_position(t.position() + t.rotation() * (state.root_motion * static_cast<float>(moved)));
     }
-    run_events(state, before, time_, include_start);
-    // An event may have changed the state or switched the animator off: this step is over.
-    if (entries_ != entered || !enabled() || !entity().active_in_scene()) return;
+    if (time_ >= next_event_) {
+        run_events(state, before, time_, include_start);
+        // An event may have changed the state or switched the animator off: this step is over.
+        if (entries_ != entered || !enabled() || !entity().active_in_scene()) return;
+        next_event_ = next_event_at(state, time_, false);
+    }
     for (const AnimTransition& t : transitions) {
         if (t.to_index < 0 || t.from_index == AnimTransition::unknown) continue;
         if (t.from_index == AnimTransition::any ? t.to_index == current_ : t.from_index != current_) continue;
@@ -417,6 +421,20 @@ void Animator::step(float dt) {
         enter(t.to_index, 0.0);
         return;
     }
+}
+
+double Animator::next_event_at(const AnimState& state, double time, bool inclusive) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (state.events.empty()) return never;
+    const double length = state.length;
+    const double pass = state.loop ? std::floor(time / length) : 0.0;
+    // The same sums as run_events, so the step calls it exactly when it has an event to run.
+    for (double p = pass; p <= pass + (state.loop ? 1.0 : 0.0); p += 1.0)
+        for (const AnimEvent& e : state.events) {
+            const double at = p * length + e.time;
+            if (at > time || (inclusive && at == time)) return at;
+        }
+    return never;
 }
 
 void Animator::run_events(const AnimState& state, double before, double after, bool include_start) {

@@ -364,6 +364,11 @@ void Animator::resolve(const Registry& registry, std::vector<Fault>& faults) {
 
 // --- running ---
 
+// Outside a running scene (an entity still being built) there is no log to write to.
+void Animator::warn(const std::string& message) const {
+    if (entity().scenes()) game().log().warning("Animator on " + entity().name() + ": " + message);
+}
+
 void Animator::wake() {
     if (!resolved_) {
         // Built in code rather than read from a scene: the names are looked up now.
@@ -386,7 +391,7 @@ void Animator::enter(int state, double time) {
     fresh_ = true;
     ++entries_;
     next_event_ = next_event_at(states[static_cast<std::size_t>(state)], time, true);
-    game().events().anim_entered(entity(), states[static_cast<std::size_t>(state)].name);
+    if (entity().scenes()) game().events().anim_entered(entity(), states[static_cast<std::size_t>(state)].name);
 }
 
 void Animator::step(float dt) {
@@ -452,7 +457,7 @@ void Animator::run_events(const AnimState& state, double before, double after, b
             if (!e.target_handler) continue;
             Component* target = entity().get_component(*e.target_type);
             if (!target) {
-                game().log().warning("Animator on " + entity().name() + ": no " + e.component + " for the event " + e.handler);
+                warn("no " + e.component + " for the event " + e.handler);
                 continue;
             }
             e.target_handler->invoke(*target, 0);
@@ -496,9 +501,7 @@ AnimParameter* Animator::parameter(int index, AnimParamType type, const char* us
 const AnimParameter* Animator::parameter(int index, AnimParamType type, const char* use) const {
     if (index >= 0 && static_cast<std::size_t>(index) < parameters.size() && parameters[static_cast<std::size_t>(index)].type == type)
         return &parameters[static_cast<std::size_t>(index)];
-    if (entity().scenes())
-        game().log().warning("Animator on " + entity().name() + ": " + use + ": no " + type_word(type) + " parameter number " +
-                             std::to_string(index));
+    warn(std::string(use) + ": no " + type_word(type) + " parameter number " + std::to_string(index));
     return nullptr;
 }
 
@@ -509,9 +512,7 @@ AnimParameter* Animator::parameter(std::string_view name, AnimParamType type, co
 const AnimParameter* Animator::parameter(std::string_view name, AnimParamType type, const char* use) const {
     const int index = parameter_index(name);
     if (index >= 0 && parameters[static_cast<std::size_t>(index)].type == type) return &parameters[static_cast<std::size_t>(index)];
-    if (entity().scenes())
-        game().log().warning("Animator on " + entity().name() + ": " + use + ": no " + type_word(type) + " parameter \"" +
-                             std::string(name) + "\"");
+    warn(std::string(use) + ": no " + type_word(type) + " parameter \"" + std::string(name) + "\"");
     return nullptr;
 }
 
@@ -576,12 +577,12 @@ int Animator::get_int(int index) const {
 
 void Animator::play(std::string_view state, int layer, float normalised_time) {
     if (layer != 0) {
-        game().log().warning("Animator on " + entity().name() + ": there is only layer 0, not " + std::to_string(layer));
+        warn("there is only layer 0, not " + std::to_string(layer));
         return;
     }
     const int index = state_index(state);
     if (index < 0) {
-        game().log().warning("Animator on " + entity().name() + ": no state named \"" + std::string(state) + "\"");
+        warn("no state named \"" + std::string(state) + "\"");
         return;
     }
     enter(index, static_cast<double>(normalised_time) * states[static_cast<std::size_t>(index)].length);

@@ -141,6 +141,7 @@ private:
     };
     void resolve(const Registry& registry, std::vector<Fault>& faults);
     void enter(int state, double time);
+    void warn(const std::string& message) const;
     void run_events(const AnimState& state, double before, double after, bool include_start);
     // [s of state time] when the next event after `time` (or at it, when inclusive) is due.
     static double next_event_at(const AnimState& state, double time, bool inclusive);

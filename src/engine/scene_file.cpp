@@ -143,18 +143,21 @@ private:
     };
     // A component whose type checks itself once the file's entities and references exist.
     struct Check {
-        const Component* component;
+        Component* component;
         std::string file;
         std::string pointer;  // of the component
     };
     class CheckReport final : public SceneCheck {
     public:
         CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
-        void error(std::string_view field, std::string message) override {
-            std::string pointer = check_.pointer;
-            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
-            builder_.error(check_.file, std::move(pointer), std::move(message));
+        void error(std::string_view pointer, std::string message) override {
+            std::string at = check_.pointer;
+            // A bare field name ("size") is taken as that field's pointer ("/size").
+            if (!pointer.empty()) at += (pointer.front() == '/' ? "/fields" : "/fields/") + std::string(pointer);
+            builder_.error(check_.file, std::move(at), std::move(message));
         }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
 
     private:
         SceneBuilder& builder_;
@@ -278,8 +281,20 @@ private:
         if (!inner.template_root && depth > 0) inner.template_root = e.get();
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
-            else
-                for (std::size_t i = 0; i < it->size(); ++i) read_component((*it)[i], inner.at("components").at(i), *e);
+            else {
+                // Where each component stands in the file (ones that failed to be made are left
+                // out), and whether its fields read cleanly: a check of broken fields would only
+                // repeat their faults.
+                std::vector<std::size_t> file_index;
+                std::vector<bool> clean;
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    const std::size_t before = found_;
+                    read_component((*it)[i], inner.at("components").at(i), *e);
+                    file_index.resize(e->components().size(), i);
+                    clean.resize(e->components().size(), found_ == before);
+                }
+                check_components(*e, inner.at("components"), file_index, clean);
+            }
         }
         if (auto it = node.find("children"); it != node.end()) {
             if (!it->is_array()) error(place.at("children"), std::string("expected a list of entities, got ") + json_kind(*it));
@@ -348,7 +363,6 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
-        if (type->check) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -371,6 +385,17 @@ private:
                 continue;
             }
             read_value(*field->type, field->slot(*c), value, at);
+        }
+    }
+
+    // Types with a scene check look at their component once the file's entities and references
+    // exist (run_checks), and only when its fields read cleanly.
+    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
+                          const std::vector<bool>& clean) {
+        for (std::size_t i = 0; i < e.components().size(); ++i) {
+            Component& c = *e.components()[i];
+            if (!c.type() || !c.type()->check || !clean[i]) continue;
+            checks_.push_back({&c, *components.file, components.at(file_index[i]).pointer()});
         }
     }
 
@@ -482,6 +507,12 @@ private:
                 auto& list = *static_cast<ClickList*>(slot);
                 list.assign(v.size(), ClickBinding{});
                 for (std::size_t i = 0; i < v.size(); ++i) read_click(v[i], place.at(i), &list[i]);
+                return;
+            }
+            case ValueKind::record: {
+                FieldFaults faults;
+                type.read_record(slot, v, faults);
+                for (FieldFault& f : faults) error(*place.file, place.pointer() + f.pointer, std::move(f.message));
                 return;
             }
             case ValueKind::list: {
@@ -754,6 +785,11 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
             for (const auto& [name, node] : it->items())
                 add_template(name, doc.file, "/templates/" + escape_pointer_token(name), &node, static_cast<int>(i));
     }
+
+    // Sound clips first: scenes are checked against them.
+    std::vector<ClipLibrary::Fault> clip_faults;
+    lib.clips_.load(root / "sounds", clip_faults);
+    for (ClipLibrary::Fault& f : clip_faults) errors.push_back({std::move(f.file), "", std::move(f.message)});
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
     for (const auto& t : lib.templates_) {

@@ -78,10 +78,6 @@ public:
         // The simulated ad networks start as in a new process and speak into the transcript.
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
-        const Settings& s = game.settings();
-        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
-                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
-                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });

@@ -75,8 +75,11 @@ void Scenes::close_scene(bool keep_survivors) {
     std::vector<Ref<Entity>> closing;
     for (const auto& root : roots_)
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
+    // A copy made by these hooks would outlive the scene that made it: none is made.
+    closing_ = true;
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
+    closing_ = false;
     // One pass moves every removed root out: detaching them one by one would cost the square.
     for (auto& root : roots_)
         if (root->destroyed_) graveyard_.push_back(std::move(root));
@@ -92,6 +95,10 @@ Entity* Scenes::instantiate(TemplateRef source, Entity* parent) { return make_co
 Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* position, const glm::quat* rotation) {
     if (!source) {
         game_.log().error("a copy of no template was asked for; nothing was made");
+        return nullptr;
+    }
+    if (closing_) {
+        game_.log().warning("a copy of " + source.asset->name + " was asked for while the scene closes; nothing was made");
         return nullptr;
     }
     if (parent && (parent->destroyed_ || parent->scenes_ != this)) {

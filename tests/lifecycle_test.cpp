@@ -226,6 +226,10 @@ TEST_F(Lifecycle, PhysicsStepsFollowTheFixedStepOfGameTime) {
         {"25 fps for a second", 0.04f, 1.0f, 25, 50, 2},
         {"10 fps for a second", 0.1f, 1.0f, 10, 50, 5},
         {"60 fps for 50 s at time scale 0.001", 1.0f / 60.0f, 0.001f, 3000, 2, 1},
+        // A frame adds at most 0.1 s of game time to the physics: 5 steps, the rest is let go.
+        {"1 fps for 3 s", 1.0f, 1.0f, 3, 15, 5},
+        {"frames of 1e30 s", 1e30f, 1.0f, 2, 10, 5},
+        {"50 fps at time scale 1e30", 0.02f, 1e30f, 2, 10, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

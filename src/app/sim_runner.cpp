@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -378,7 +379,9 @@ private:
                 break;
             }
         }
-        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        // A string set from a script may hold any bytes: shown with the invalid ones replaced.
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              ", expected " + want);
         return std::nullopt;
     }
 
@@ -405,10 +408,15 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     std::string text = options.script_text;
     if (text.empty()) {
+        // A folder opens as a stream that reads as empty: it would pass as a script without steps.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_file, ec))
+            return give_up(options.script_file + ": cannot be read: it is a folder, not a script file");
         std::ifstream in(options.script_file, std::ios::binary);
         if (!in) return give_up(options.script_file + ": cannot be read");
         std::stringstream buffer;
         buffer << in.rdbuf();
+        if (in.bad()) return give_up(options.script_file + ": cannot be read");
         text = buffer.str();
     }
     auto parsed = parse_script(text, options.script_file);

@@ -15,6 +15,9 @@ public:
     explicit Clock(const Log* log = nullptr) : log_(log) {}
 
     static constexpr float fixed_step = 0.02f;  // [s of game time] one physics step
+    // [s of game time] the most physics time one frame adds: a frame that lasts longer (a stall,
+    // a huge time scale) runs 5 steps and lets the rest go, so it cannot stall the game.
+    static constexpr float max_frame_time = 0.1f;
 
     // Called once at the start of every frame with the real frame time [s, >= 0].
     void advance(float real_dt) {

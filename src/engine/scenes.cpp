@@ -233,8 +233,8 @@ void Scenes::frame(float real_dt) {
     game_.clock().advance(real_dt);
     // 2. pending starts
     run_pending_starts();
-    // 3. physics steps on the fixed step of game time
-    physics_time_ += game_.clock().dt();
+    // 3. physics steps on the fixed step of game time, at most max_frame_time of it per frame
+    physics_time_ += std::min(game_.clock().dt(), Clock::max_frame_time);
     while (physics_time_ >= Clock::fixed_step) {
         physics_time_ -= Clock::fixed_step;
         run_hook(0);

@@ -72,6 +72,10 @@ TEST(Sim, UnreadableInputsExitWithTwoAndSayWhere) {
         {"step before open", "frames 3\nopen 0\n", scenes, settings, "test.scn:1: \"frames\" cannot run before the first open"},
         {"missing scenes", "open 0\n", "/nonexistent/scenes", settings, "the scenes folder cannot be opened"},
         {"missing settings", "open 0\n", scenes, "/nonexistent/settings.json", "/nonexistent/settings.json"},
+        {"number beyond a double in a scene", "open 0\n", TEST_DATA_DIR "/bad_number", settings,
+         "bad_number/s.json: cannot be read: line 2, column 20: number overflow parsing '1e400'"},
+        {"number beyond a double in the settings", "open 0\n", scenes, TEST_DATA_DIR "/bad_number/settings.json",
+         "bad_number/settings.json: line 1, column 22: not valid JSON: number overflow parsing '-1e309'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

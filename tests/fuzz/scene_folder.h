@@ -28,7 +28,11 @@ public:
     // are copied beside them unless `with_templates` is false.
     explicit SceneFolder(const Files& fixed, bool with_templates = true) {
         namespace fs = std::filesystem;
-        std::string pattern = (fs::temp_directory_path() / "rb_fuzz_XXXXXX").string();
+        // In memory where the system has it: every input is written, and a disk that stalls
+        // under load would pass for a hang.
+        std::error_code shm;
+        const fs::path base = fs::is_directory("/dev/shm", shm) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "rb_fuzz_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         dir_ = pattern;
         std::error_code ec;

@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/nav/navigation.h"
 #include "engine/prefs.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
@@ -32,6 +33,7 @@ struct GameOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     Log::Sink log_sink;  // empty: standard error
+    std::string nav_cache_dir;  // where built navigation meshes are kept; empty: none
 };
 
 class Game {
@@ -48,6 +50,7 @@ public:
     Input& input() { return input_; }
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
+    Navigation& navigation() { return *navigation_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
@@ -78,6 +81,8 @@ private:
     GameEvents events_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
+    // Before the scenes: agents leave the navigation when the scenes go.
+    std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<Scenes> scenes_;
 };
 

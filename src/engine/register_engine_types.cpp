@@ -1,4 +1,6 @@
 // Every engine component type that scenes can name, on one screen.
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_surface.h"
 #include "engine/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -14,6 +16,8 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<NavSurface>("NavSurface");
+    registry.add<NavAgent>("NavAgent");
 }
 
 }  // namespace rb

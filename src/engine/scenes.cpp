@@ -232,8 +232,10 @@ void Scenes::frame(float real_dt) {
         physics_time_ -= Clock::fixed_step;
         run_hook(0);
     }
-    // 4. update   5. sequences and delayed calls   6. late update   7. gui
+    // 4. update, navigation   5. sequences and delayed calls   6. late update   7. gui
     run_hook(1);
+    // Navigation step: agents move after update, before the animation step and timed sequences.
+    game_.navigation().step(game_.clock().dt());
     run_timed();
     run_hook(2);
     run_hook(3);

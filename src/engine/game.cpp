@@ -1,5 +1,6 @@
 #include "engine/game.h"
 
+#include "engine/physics/physics_world.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 
@@ -20,11 +21,13 @@ Game::Game(const Registry& registry, const SceneLibrary& library, Settings setti
     system_.allow(settings_.values());
     navigation_ = std::make_unique<Navigation>(log_);
     navigation_->set_cache_dir(options.nav_cache_dir);
+    physics_ = std::make_unique<PhysicsWorld>(log_);
     scenes_ = std::make_unique<Scenes>(*this, library);
 }
 
 Game::~Game() {
     scenes_.reset();
+    physics_.reset();
     if (running == this) running = nullptr;
 }
 

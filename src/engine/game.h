@@ -20,6 +20,7 @@
 
 namespace rb {
 
+class PhysicsWorld;
 class Registry;
 class SceneLibrary;
 
@@ -51,6 +52,7 @@ public:
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
     Navigation& navigation() { return *navigation_; }
+    PhysicsWorld& physics() { return *physics_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
@@ -83,6 +85,7 @@ private:
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.
     std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<PhysicsWorld> physics_;  // outlives the scenes: their bodies leave it as they go
     std::unique_ptr<Scenes> scenes_;
 };
 

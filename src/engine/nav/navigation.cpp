@@ -17,6 +17,8 @@
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_cache.h"
+#include "engine/nav/nav_surface.h"
+#include "engine/physics/physics_world.h"
 #include "engine/transform.h"
 
 namespace rb {
@@ -290,6 +292,40 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     m.report = report;
     return m.mesh != nullptr;
+}
+
+namespace {
+
+// A surface's children are its own: a NavSurface below another adds nothing twice.
+void gather_surfaces(const Entity& e, const PhysicsWorld& physics, std::vector<glm::vec3>& vertices,
+                     std::vector<int>& indices) {
+    if (!e.active_in_scene()) return;
+    if (const NavSurface* surface = e.get_component<NavSurface>(); surface && surface->enabled()) {
+        physics.solid_triangles(e, vertices, indices);
+        return;
+    }
+    for (const auto& child : e.children()) gather_surfaces(*child, physics, vertices, indices);
+}
+
+}  // namespace
+
+bool Navigation::build_scene(const std::vector<std::unique_ptr<Entity>>& roots, const PhysicsWorld& physics) {
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+    bool any_surface = false;
+    for (const auto& root : roots) {
+        const std::size_t before = indices.size();
+        gather_surfaces(*root, physics, vertices, indices);
+        any_surface = any_surface || indices.size() != before;
+    }
+    if (!any_surface) {
+        // A scene without walkable ground has no mesh and says nothing about it.
+        clear();
+        return false;
+    }
+    const bool built = build(vertices, indices);
+    if (!built) impl_->log.warning("no navigation mesh for this scene: " + impl_->report.problem);
+    return built;
 }
 
 std::optional<glm::vec3> Navigation::nearest_point(const glm::vec3& point, float max_distance) const {

@@ -22,6 +22,7 @@ namespace rb {
 class Entity;
 class Log;
 class NavAgent;
+class PhysicsWorld;
 
 class Navigation {
 public:
@@ -42,6 +43,9 @@ public:
         std::string problem;   // why there is no mesh; "" when there is one
     };
 
+    // When a scene has opened, after every wake and before the first start: the mesh of the solid
+    // colliders under every enabled NavSurface on an active entity of `roots`.
+    bool build_scene(const std::vector<std::unique_ptr<Entity>>& roots, const PhysicsWorld& physics);
     // Replaces the mesh with one built from world-space triangles (or read from the cache). Every
     // agent leaves the crowd and is placed again at its next step. False when nothing walkable
     // came out, with the reason in last_build().

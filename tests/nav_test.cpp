@@ -158,6 +158,27 @@ TEST_F(Nav, NothingWalkableLeavesNoMesh) {
     EXPECT_EQ(warnings_.size(), 1u);
 }
 
+TEST_F(Nav, SceneMeshComesFromTheSolidCollidersUnderNavSurfaces) {
+    EXPECT_FALSE(nav().has_mesh());  // scene 0 has no NavSurface
+    ASSERT_TRUE(game_->scenes().open_now(1));
+    ASSERT_TRUE(nav().has_mesh()) << nav().last_build().problem;
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    const auto ground = nav().nearest_point({-8, 0, 3}, 0.3f);
+    ASSERT_TRUE(ground.has_value());
+    EXPECT_NEAR(ground->y, 0.0f, 0.25f);
+    // The wall is a child of the surface: no ground beside it within the agents' radius.
+    EXPECT_FALSE(nav().nearest_point({0, 0, 0}, 0.9f).has_value());
+    // A trigger is not solid, and the crate stands outside every surface: both walked over.
+    EXPECT_TRUE(nav().nearest_point({6, 0, 6}, 0.3f).has_value());
+    EXPECT_TRUE(nav().nearest_point({6, 0, -6}, 0.3f).has_value());
+    // A second opening reads what the first one built.
+    ASSERT_TRUE(game_->scenes().open_now(1));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+    agent("Walker").set_destination({5, 0, 0});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+    EXPECT_TRUE(warnings_.empty());
+}
+
 // --- agents ---
 
 TEST_F(Nav, AgentWalksAroundTheWallToItsDestinationOnTheGround) {
@@ -369,6 +390,26 @@ TEST_F(Nav, AgentMovedByCodeWalksOnFromThere) {
     frames(1);
     EXPECT_NEAR(at("Walker").z, 10.0f, 0.2f);
     EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+}
+
+TEST_F(Nav, RemovedAgentsLeaveTheCrowdAndTheOthersGoOn) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    agent("Walker").set_destination({5, 0, 0});
+    agent("Other").set_destination({-5, 0, 0});
+    frames(30);
+    game_->scenes().remove(entity("Walker"));
+    frames(1);  // removed at the end of this frame
+    EXPECT_EQ(game_->scenes().find("Walker"), nullptr);
+    frames(1);
+    EXPECT_EQ(nav().agents_on_mesh(), 1);  // Other; Far stands off the ground
+    EXPECT_TRUE(walk_until_near("Other", {-5, 0, 0}, 0.1f));
+    // A new scene drops the mesh and every agent with it.
+    ASSERT_TRUE(game_->scenes().open_now(0));
+    EXPECT_FALSE(nav().has_mesh());
+    frames(2);
+    EXPECT_EQ(nav().agents_on_mesh(), 0);
 }
 
 // --- the cache ---

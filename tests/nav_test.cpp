@@ -412,6 +412,27 @@ TEST_F(Nav, RemovedAgentsLeaveTheCrowdAndTheOthersGoOn) {
     EXPECT_EQ(nav().agents_on_mesh(), 0);
 }
 
+TEST_F(Nav, CopiesPastTheCrowdsFirstSizeAllWalk) {
+    Triangles t;
+    t.plane(-40, -40, 40, 40);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const rb::TemplateAsset* zombie = library_->find_template("Zombie");
+    ASSERT_NE(zombie, nullptr);
+    std::vector<rb::Entity*> copies;
+    for (int i = 0; i < 150; ++i) {  // the crowd starts with room for 64
+        const glm::vec3 at(-30.0f + 4.0f * static_cast<float>(i % 15), 0, -30.0f + 4.0f * static_cast<float>(i / 15));
+        copies.push_back(game_->scenes().instantiate(rb::TemplateRef{zombie}, at, glm::quat(1, 0, 0, 0)));
+        copies.back()->get_component<rb::NavAgent>()->set_destination(at + glm::vec3(0, 0, 3));
+    }
+    frames(240);
+    EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
+    for (rb::Entity* e : copies) {
+        const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
+        const glm::vec3 p = e->transform().position();
+        EXPECT_LE(std::hypot(p.x - a.destination().x, p.z - a.destination().z), 0.5f) << e->name();
+    }
+}
+
 // --- the cache ---
 
 TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {

@@ -44,6 +44,9 @@ void NavAgent::set_destination(const glm::vec3& point) {
         warned_off_mesh_ = true;
         return;
     }
+    // The same point again while on the way (a chase whose target stands still): nothing new.
+    // After arriving it is routed again only if pushed off (see the navigation step).
+    if (has_destination_ && point == destination_ && (routed_ || target_pending_)) return;
     destination_ = seen_destination_ = point;
     has_destination_ = true;
     target_pending_ = true;

@@ -445,6 +445,14 @@ void Navigation::step(float dt) {
             continue;
         }
         a.held_ = false;
+        if (a.target_pending_ && !a.routed_ &&
+            flat_distance(crowd.getAgent(a.crowd_index_)->npos, a.destination_) <=
+                std::max(a.stopping_distance, arrive_distance)) {
+            // Already there (a target that moves a little within the stopping distance): no search.
+            a.target_pending_ = false;
+            a.arrived_ = true;
+            a.sent_ = a.destination_;
+        }
         if (a.target_pending_) {
             const bool due = !a.routed_ || glm::distance(a.destination_, a.sent_) > retarget_distance ||
                              (m.frame + a.serial_) % retarget_period == 0;

@@ -165,6 +165,15 @@ TEST_F(Physics, SwitchingOffOrRemovingOneSideTellsTheOtherAtOnce) {
     EXPECT_EQ(game_->scenes().find("Probe2"), nullptr);
 }
 
+TEST_F(Physics, ClosingTheSceneTellsItsEntitiesNothingOfEachOther) {
+    open(zone_scene);
+    move("Probe", {0, 1, 0});
+    frame();
+    game_->scenes().request_open(fall_scene);
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe", "Zone[off].trigger_stay Probe", "Probe.trigger_stay Zone"}));
+    EXPECT_EQ(game_->scenes().index(), fall_scene);
+}
+
 TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
     open(zone_scene);
     move("Probe", {0, 1, 0});

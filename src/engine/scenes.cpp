@@ -69,6 +69,8 @@ void Scenes::open_scene(int index) {
     // Removals asked for by the wakes belong to the opening: the scene shows without them.
     run_due_removals();
     collect_garbage();
+    // The navigation mesh, after every wake and before the first start.
+    game_.navigation().build_scene(roots_, game_.physics());
     game_.events().scene_opened(index);
 }
 
@@ -78,6 +80,10 @@ void Scenes::close_scene(bool keep_survivors) {
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
     // A copy made by these hooks would outlive the scene that made it: none is made.
     closing_ = true;
+    game_.physics().hold_reports();
+    for (const Ref<Entity>& root : closing)
+        if (Entity* e = root.get(); e && !e->destroyed_) game_.physics().entity_leaving(*e);
+    game_.physics().release_reports();
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
     closing_ = false;
@@ -247,7 +253,8 @@ void Scenes::frame(float real_dt) {
     }
     // 4. update, the navigation step, the animation step
     run_hook(1);
-    // the navigation step belongs here: agents move before animation events see where they are
+    // agents move after update, so animation events see where they are
+    game_.navigation().step(game_.clock().dt());
     game_.animation().step(game_.clock().dt());
     // 5. sequences and delayed calls   6. late update   7. gui
     run_timed();
@@ -347,6 +354,8 @@ void Scenes::destroy_tree(Entity& entity) {
 void Scenes::run_destroy_hooks(Entity& entity) {
     // Marked before any hook runs, so a hook cannot move a part of the tree out of its removal.
     visit_tree(entity, [](Entity& e) { e.destroyed_ = true; });
+    // The whole tree leaves the physics world before its hooks: its parts hear nothing of each other.
+    game_.physics().entity_leaving(entity);
     visit_tree(entity, [](Entity& e) {
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];

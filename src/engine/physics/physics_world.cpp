@@ -176,6 +176,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> seen;   // the last step's pairs in manifold order, before sorting
     std::vector<Report> reports;
     bool dispatching = false;
+    int holds = 0;
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -503,7 +504,7 @@ struct PhysicsWorld::Impl {
 
     // Exits queued by a change outside the report pass are told now; inside it, the pass runs them.
     void dispatch_queued() {
-        if (!dispatching && !reports.empty()) dispatch();
+        if (!dispatching && holds == 0 && !reports.empty()) dispatch();
     }
 
     // --- stepping ---
@@ -805,6 +806,13 @@ void PhysicsWorld::entity_leaving(Entity& entity) {
             }
         }
     });
+    impl_->dispatch_queued();
+}
+
+void PhysicsWorld::hold_reports() { ++impl_->holds; }
+
+void PhysicsWorld::release_reports() {
+    if (impl_->holds > 0) --impl_->holds;
     impl_->dispatch_queued();
 }
 

@@ -67,6 +67,9 @@ public:
     };
     using Cache = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
 
+    // Every value get_int can return, in no particular order.
+    const Cache& values() const { return cache_; }
+
 private:
     void open_file();
     // The SQLite result of one upsert (SQLITE_DONE when committed).

@@ -1,5 +1,8 @@
 #include "app/state_digest.h"
 
+#include <cstring>
+#include <functional>
+
 #include "engine/game.h"
 #include "engine/registry.h"
 
@@ -7,26 +10,56 @@ namespace rb {
 
 namespace {
 
+// Word-wise mixing: a digest is taken every second of game time and walks the whole scene, so
+// it must cost little per entity. The walk's order and the child and component counts fix the
+// structure; names and types are left out, they do not change during a run.
+class Mix {
+public:
+    void add(std::uint64_t word) {
+        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
+        value_ ^= value_ >> 32;
+    }
+    template <std::size_t N>
+    void add_floats(const float (&values)[N]) {
+        for (std::size_t i = 0; i < N; i += 2) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, &values[i], (i + 1 < N ? 2 : 1) * sizeof(float));
+            add(word);
+        }
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0x84222325cbf29ce4ull;
+};
+
 struct Walk {
-    Hash64 transforms;
-    Hash64 active;
-    Hash64 enabled;
+    Mix transforms;
+    Mix active;
+    Mix enabled;
 
     void entity(const Entity& e) {
-        // Every part holds the names, so entities that swap places change every part.
-        transforms.add(e.name());
         const Transform& t = e.transform();
-        transforms.add_number(t.local_position());
-        transforms.add_number(t.local_rotation());
-        transforms.add_number(t.local_scale());
-        active.add(e.name());
-        active.add_number(e.active_self());
-        enabled.add(e.name());
-        for (const auto& c : e.components()) {
-            enabled.add(c->type() ? std::string_view(c->type()->name) : std::string_view("?"));
-            enabled.add_number(c->enabled());
+        const glm::vec3& p = t.local_position();
+        const glm::quat& r = t.local_rotation();
+        const glm::vec3& s = t.local_scale();
+        const float pose[10] = {p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z};
+        transforms.add_floats(pose);
+        const std::size_t children = e.child_count();
+        active.add((children << 1) | static_cast<std::uint64_t>(e.active_self()));
+        // The enabled flags as bits, 63 to a word, after the number of components.
+        const auto& components = e.components();
+        std::uint64_t bits = components.size();
+        int used = 0;
+        for (const auto& c : components) {
+            bits = (bits << 1) | static_cast<std::uint64_t>(c->enabled());
+            if (++used == 63) {
+                enabled.add(bits);
+                bits = 1;
+                used = 0;
+            }
         }
-        enabled.add_number(e.child_count());
+        enabled.add(bits);
         for (const auto& child : e.children()) entity(*child);
     }
 };
@@ -43,21 +76,28 @@ StateDigest StateDigest::of(Game& game) {
     // The cache has no fixed order: the entries' hashes are summed, which any order gives alike.
     std::uint64_t stored = game.prefs().values().size();
     for (const auto& [key, value] : game.prefs().values()) {
-        Hash64 entry;
-        entry.add(key);
-        entry.add_number(value);
+        Mix entry;
+        entry.add(std::hash<std::string_view>{}(key));
+        entry.add(static_cast<std::uint32_t>(value));
         stored += entry.value();
     }
     digest.parts[3] = stored;
-    Hash64 clock;
-    clock.add_number(game.clock().time());
-    clock.add_number(game.clock().unscaled_time());
-    clock.add_number(game.clock().time_scale());
-    clock.add_number(game.scenes().frame_number());
+    Mix clock;
+    const double times[2] = {game.clock().time(), game.clock().unscaled_time()};
+    for (const double t : times) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &t, sizeof word);
+        clock.add(word);
+    }
+    const float scale = game.clock().time_scale();
+    std::uint32_t scale_bits = 0;
+    std::memcpy(&scale_bits, &scale, sizeof scale_bits);
+    clock.add(scale_bits);
+    clock.add(game.scenes().frame_number());
     digest.parts[4] = clock.value();
-    Hash64 random;
-    random.add_number(game.rng().state());
-    random.add_number(game.rng().increment());
+    Mix random;
+    random.add(game.rng().state());
+    random.add(game.rng().increment());
     digest.parts[5] = random.value();
     return digest;
 }

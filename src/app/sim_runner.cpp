@@ -14,10 +14,12 @@
 #include "app/crash_report.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
+#include "engine/anim/animator.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/label.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
@@ -63,6 +65,11 @@ int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string
         count += slash == std::string_view::npos ? 1 : count_matches(e->children(), path.substr(slash + 1));
     }
     return count;
+}
+
+// The names from the top of the scene down to the entity, joined by '/'.
+std::string path_of(const Entity& e) {
+    return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name();
 }
 
 bool text_matches(const std::string& pattern, const std::string& line) {
@@ -114,6 +121,13 @@ public:
                                         s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
+        game.events().anim_entered = [this](const Entity& e, std::string_view state) {
+            emit("anim: " + path_of(e) + " " + std::string(state));
+        };
+        game.events().sound_started = [this](const Entity& e, std::string_view clip) {
+            emit("sound: " + path_of(e) + " " + std::string(clip));
+        };
+        game.events().sound_stopped = [this](const Entity& e) { emit("sound: " + path_of(e) + " stopped"); };
         game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });
     }
 
@@ -253,7 +267,7 @@ private:
         } else if (step == "axis") {
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
-            game_->input().set_key(Key::back, w[2] == "down");
+            game_->input().set_key(key_named(w[1]), w[2] == "down");
         } else if (step == "expect") {
             return expect(w);
         } else if (step == "quit") {
@@ -268,6 +282,11 @@ private:
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
                 button->click();
+            } else if (step == "hold") {
+                auto* button = e->get_component<HoldButton>();
+                if (!button) return StepFailure{"the entity at " + w[1] + " has no HoldButton"};
+                if (w[2] == "down") button->press();
+                else button->release();
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));
@@ -373,8 +392,60 @@ private:
             expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
         } else if (kind == "field") {
             return expect_field(w);
+        } else if (kind == "enabled") {
+            Component* c = component_of(*e, w[3]);
+            if (!c) expectation(false, "the entity at " + path + " has no " + w[3]);
+            else expectation(c->enabled() == (w[4] == "true"), "the " + w[3] + " of " + path + (c->enabled() ? " is enabled" : " is disabled"));
+        } else if (kind == "anim") {
+            expect_anim(*e, w);
         }
         return std::nullopt;
+    }
+
+    void expect_anim(const Entity& e, const std::vector<std::string>& w) {
+        const std::string& path = w[2];
+        const auto* animator = e.get_component<Animator>();
+        if (!animator) {
+            expectation(false, "the entity at " + path + " has no Animator");
+            return;
+        }
+        const std::string& want = w[4];
+        if (w[3] == "state") {
+            const std::string_view state = animator->current_state();
+            expectation(state == want, "the animator of " + path + " is in state \"" + std::string(state) + "\", expected \"" + want + "\"");
+            return;
+        }
+        const int index = animator->parameter_index(w[3]);
+        if (index < 0) {
+            expectation(false, "the animator of " + path + " has no parameter " + w[3]);
+            return;
+        }
+        const AnimParameter& p = animator->parameters[static_cast<std::size_t>(index)];
+        std::string actual;
+        bool held = false;
+        switch (p.type) {
+            case AnimParamType::boolean:
+                actual = p.flag ? "true" : "false";
+                held = actual == want;
+                break;
+            case AnimParamType::trigger:
+                actual = p.flag ? "set" : "clear";
+                held = actual == want;
+                break;
+            case AnimParamType::number: {
+                actual = show(p.number);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number() && std::fabs(static_cast<double>(p.number) - v.get<double>()) <= 1e-4;
+                break;
+            }
+            case AnimParamType::integer: {
+                actual = std::to_string(p.integer);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number_integer() && v.get<long long>() == p.integer;
+                break;
+            }
+        }
+        expectation(held, w[3] + " of the animator of " + path + " is " + actual + ", expected " + want);
     }
 
     std::optional<StepFailure> expect_field(const std::vector<std::string>& w) {

@@ -36,6 +36,8 @@ class Registry;
 // What a type's scene check may ask while its component is read from a scene file. The check
 // (a static check(T&, SceneCheck&) of the type) runs once every component of the entity exists
 // and before references are resolved; it may also keep what it looked up in the component.
+// Types may instead have a member `void check(SceneCheck&) const` that names the faulty field
+// itself ("size"): that form reports at the field's pointer ("/size").
 class SceneCheck {
 public:
     // A fault at `pointer`, a JSON pointer inside the component's "fields" ("/states/0/events").
@@ -46,6 +48,20 @@ public:
 
 protected:
     ~SceneCheck() = default;
+};
+
+// Passes a field-named fault ("size", or empty for the component as a whole) on as a pointer.
+class FieldCheck final : public SceneCheck {
+public:
+    explicit FieldCheck(SceneCheck& inner) : inner_(inner) {}
+    void error(std::string_view field, std::string message) override {
+        inner_.error(field.empty() ? std::string() : "/" + std::string(field), std::move(message));
+    }
+    const Registry& registry() const override { return inner_.registry(); }
+    const ClipLibrary& clips() const override { return inner_.clips(); }
+
+private:
+    SceneCheck& inner_;
 };
 
 struct TypeInfo {
@@ -126,6 +142,11 @@ public:
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
         if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
             info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
+        else if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
+            info->check = [](Component& c, SceneCheck& s) {
+                FieldCheck by_field(s);
+                static_cast<const T&>(c).check(by_field);
+            };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -155,7 +176,8 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: Label, Image, Button, Panel, Rect, Animator, AudioSource.
+// The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,
+// AudioSource.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

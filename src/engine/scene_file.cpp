@@ -140,6 +140,7 @@ private:
             return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
         }
     };
+
     struct Fixup {
         std::string file;
         std::string pointer;  // of the "ref" or "target" value

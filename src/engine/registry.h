@@ -36,8 +36,9 @@ class Registry;
 // What a type's scene check may ask while its component is read from a scene file. The check
 // (a static check(T&, SceneCheck&) of the type) runs once every component of the entity exists
 // and before references are resolved; it may also keep what it looked up in the component.
-// Types may instead have a member `void check(SceneCheck&) const` that names the faulty field
-// itself ("size"): that form reports at the field's pointer ("/size").
+// Types may instead have a member `void check(SceneCheck&) const`: it runs once the whole file
+// is built and its references resolved (so it may look at ancestors), and names the faulty field
+// itself ("size", or "" for the component as a whole) where the static form gives a pointer.
 class SceneCheck {
 public:
     // A fault at `pointer`, a JSON pointer inside the component's "fields" ("/states/0/events").
@@ -50,23 +51,12 @@ protected:
     ~SceneCheck() = default;
 };
 
-// Passes a field-named fault ("size", or empty for the component as a whole) on as a pointer.
-class FieldCheck final : public SceneCheck {
-public:
-    explicit FieldCheck(SceneCheck& inner) : inner_(inner) {}
-    void error(std::string_view field, std::string message) override {
-        inner_.error(field.empty() ? std::string() : "/" + std::string(field), std::move(message));
-    }
-    const Registry& registry() const override { return inner_.registry(); }
-    const ClipLibrary& clips() const override { return inner_.clips(); }
-
-private:
-    SceneCheck& inner_;
-};
 
 struct TypeInfo {
     std::string name;
     void (*check)(Component& component, SceneCheck& check) = nullptr;
+    // The member form, run once the file is built; its report takes field names.
+    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
@@ -143,10 +133,7 @@ public:
         if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
             info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
         else if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
-            info->check = [](Component& c, SceneCheck& s) {
-                FieldCheck by_field(s);
-                static_cast<const T&>(c).check(by_field);
-            };
+            info->check_built = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);

@@ -115,6 +115,7 @@ public:
     void resolve(const std::vector<std::unique_ptr<Entity>>& roots) {
         for (const Fixup& f : fixups_) resolve_one(f, roots);
         fixups_.clear();
+        run_checks();
     }
 
 private:
@@ -152,6 +153,35 @@ private:
         const HandlerInfo* handler;      // clicks
         std::int32_t arg;
     };
+
+    // A component whose type checks itself once the file's entities and references exist.
+    struct BuiltCheck {
+        const Component* component;
+        std::string file;
+        std::string pointer;  // of the component
+    };
+    class CheckReport final : public SceneCheck {
+    public:
+        CheckReport(SceneBuilder& builder, const BuiltCheck& check) : builder_(builder), check_(check) {}
+        void error(std::string_view field, std::string message) override {
+            std::string pointer = check_.pointer;
+            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
+            builder_.error(check_.file, std::move(pointer), std::move(message));
+        }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+
+    private:
+        SceneBuilder& builder_;
+        const BuiltCheck& check_;
+    };
+    void run_checks() {
+        for (const BuiltCheck& c : checks_) {
+            CheckReport report(*this, c);
+            c.component->type()->check_built(*c.component, report);
+        }
+        checks_.clear();
+    }
 
     // A fault inside a template shows in its own check and again in every copy a scene places;
     // it is reported once.
@@ -252,13 +282,18 @@ private:
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
             else {
-                // Where each component stands in the file: ones that failed to read are left out.
+                // Where each component stands in the file (ones that failed to be made are left
+                // out), and whether its fields read cleanly: a check of broken fields would only
+                // repeat their faults.
                 std::vector<std::size_t> file_index;
+                std::vector<bool> clean;
                 for (std::size_t i = 0; i < it->size(); ++i) {
+                    const std::size_t before = found_;
                     read_component((*it)[i], inner.at("components").at(i), *e);
                     file_index.resize(e->components().size(), i);
+                    clean.resize(e->components().size(), found_ == before);
                 }
-                check_components(*e, inner.at("components"), file_index);
+                check_components(*e, inner.at("components"), file_index, clean);
             }
         }
         if (auto it = node.find("children"); it != node.end()) {
@@ -328,6 +363,7 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
+        if (type->check_built) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -354,7 +390,8 @@ private:
     }
 
     // Types with a scene check look at their component once the entity has all of its own.
-    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index) {
+    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
+                          const std::vector<bool>& clean) {
         class Check final : public SceneCheck {
         public:
             Check(SceneBuilder& builder, const Place& at) : builder_(builder), at_(at) {}
@@ -370,7 +407,7 @@ private:
         };
         for (std::size_t i = 0; i < e.components().size(); ++i) {
             Component& c = *e.components()[i];
-            if (!c.type() || !c.type()->check) continue;
+            if (!c.type() || !c.type()->check || !clean[i]) continue;
             const Place at = components.at(file_index[i]);
             Check check(*this, at);
             c.type()->check(c, check);
@@ -612,6 +649,7 @@ private:
     std::vector<SceneError>& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
+    std::vector<BuiltCheck> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
 };

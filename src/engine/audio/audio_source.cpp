@@ -13,6 +13,8 @@ void AudioSource::describe(Describe<AudioSource>& d) {
     d.field<&AudioSource::loop>("loop");
     d.field<&AudioSource::play_on_wake>("play_on_wake");
     d.field<&AudioSource::spatial>("spatial");
+    d.handler<&AudioSource::play>("play");
+    d.handler<&AudioSource::stop>("stop");
 }
 
 void AudioSource::check(AudioSource& source, SceneCheck& check) {
@@ -21,6 +23,7 @@ void AudioSource::check(AudioSource& source, SceneCheck& check) {
 }
 
 bool AudioSource::can_play(std::string_view what) const {
+    if (!entity().scenes()) return false;  // still being built: there is no game to play in
     if (enabled() && entity().active_in_scene()) return true;
     game().log().warning("sound: the audio source on " + entity().name() + " is switched off; " + std::string(what) +
                          " was not played");
@@ -69,7 +72,7 @@ bool AudioSource::stop_all() {
 }
 
 void AudioSource::stop() {
-    if (stop_all()) game().events().sound_stopped(entity());
+    if (entity().scenes() && stop_all()) game().events().sound_stopped(entity());
 }
 
 bool AudioSource::is_playing() const {

@@ -29,11 +29,17 @@ LoopMissionController* scene_counter(Scenes& scenes) {
 
 }  // namespace
 
-void CollissionController::before_first_frame() {
-    level_type_ = game().prefs().get_int(StringKeys::Key_LevelType, 0);
+void CollissionController::wake() {
+    instance = this;
+    // The vehicle decides at its own wake whether it has controls, so this runs first: scenes put
+    // the contact rules before the Vehicle on the entity.
     if (Vehicle* vehicle = entity().get_component<Vehicle>(); vehicle && !vehicle->controls) {
         if (const UIManager* ui = UIManager::instance.get()) vehicle->controls = ui->DrivingControlsCanvas;
     }
+}
+
+void CollissionController::before_first_frame() {
+    level_type_ = game().prefs().get_int(StringKeys::Key_LevelType, 0);
     if (level_type_ == random_start_type) return;
     if (LoopMissionController* counter = scene_counter(game().scenes())) {
         loop_controller = counter;

@@ -28,7 +28,9 @@ public:
     bool isCrate = false;                      // this object is a load to be lifted and delivered
     bool islefted = false;                     // the load has been picked up by a lifter
 
-    void wake() override { instance = this; }
+    // Publishes the controller, and lets a Vehicle on its entity without controls of its own drive
+    // from the HUD's on-screen controls (UIManager::DrivingControlsCanvas).
+    void wake() override;
     // Every frame: binds the current mission's route when it has none, and runs the hold.
     void update() override;
 
@@ -44,8 +46,7 @@ public:
     static void reset_statics() { instance = nullptr; }
 
 protected:
-    // Binds the mission counter and its current route (not in level type 13), and lets the vehicle
-    // on this entity drive from the HUD's on-screen controls.
+    // Binds the mission counter and its current route (not in level type 13).
     void before_first_frame() override;
 
 private:

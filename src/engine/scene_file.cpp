@@ -182,11 +182,31 @@ const json* read_json_file(const fs::path& path, const std::string& shown, std::
 
 }  // namespace
 
+// Errors found by the builders, each reported once: a fault inside a template shows in its own
+// check and again in every copy a scene places. A set keeps the check cheap when a file holds
+// thousands of errors.
+class SceneErrorList {
+public:
+    explicit SceneErrorList(std::vector<SceneError>& out) : out_(out) {
+        for (const SceneError& e : out) seen_.insert(key(e.file, e.pointer, e.message));
+    }
+    void add(const std::string& file, std::string pointer, std::string message) {
+        if (seen_.insert(key(file, pointer, message)).second) out_.push_back({file, std::move(pointer), std::move(message)});
+    }
+
+private:
+    static std::string key(const std::string& file, const std::string& pointer, const std::string& message) {
+        return file + '\0' + pointer + '\0' + message;
+    }
+    std::vector<SceneError>& out_;
+    std::set<std::string, std::less<>> seen_;
+};
+
 // Builds entities from scene and template nodes. The first pass makes entities and components
 // and reads plain values; references are resolved in a second pass, once every entity exists.
 class SceneBuilder {
 public:
-    SceneBuilder(const SceneLibrary& library, std::vector<SceneError>& errors, int scene)
+    SceneBuilder(const SceneLibrary& library, SceneErrorList& errors, int scene)
         : library_(library), registry_(library.registry_), errors_(errors), scene_(scene) {}
 
     std::unique_ptr<Entity> template_copy(const TemplateAsset& asset) {
@@ -251,15 +271,10 @@ private:
         std::int32_t arg;
     };
 
-    // A fault inside a template shows in its own check and again in every copy a scene places;
-    // it is reported once.
     void error(const Place& place, std::string message) { error(*place.file, place.pointer(), std::move(message)); }
     void error(const std::string& file, std::string pointer, std::string message) {
         ++found_;
-        const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const SceneError& e) {
-            return e.file == file && e.pointer == pointer && e.message == message;
-        });
-        if (!known) errors_.push_back({file, std::move(pointer), std::move(message)});
+        errors_.add(file, std::move(pointer), std::move(message));
     }
 
     // A number beyond float range has no float value (converting it is undefined): an error at
@@ -685,7 +700,7 @@ private:
 
     const SceneLibrary& library_;
     const Registry& registry_;
-    std::vector<SceneError>& errors_;
+    SceneErrorList& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
@@ -716,13 +731,15 @@ std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const 
     if (!cached.empty()) return std::move(cached);
     const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
     std::vector<SceneError> errors;  // the scene was checked when the library was read
-    SceneBuilder builder(*this, errors, index);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, index);
     return builder.scene(doc.file, *doc.root);
 }
 
 std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset) const {
     std::vector<SceneError> errors;  // templates were checked when the library was read
-    SceneBuilder builder(*this, errors, asset.scene);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, asset.scene);
     std::unique_ptr<Entity> copy = builder.template_copy(asset);
     std::vector<std::unique_ptr<Entity>> none;
     builder.resolve(none);
@@ -843,8 +860,9 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     }
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
+    SceneErrorList found(errors);
     for (const auto& t : lib.templates_) {
-        SceneBuilder builder(lib, errors, t->scene);
+        SceneBuilder builder(lib, found, t->scene);
         auto copy = builder.template_copy(*t);
         std::vector<std::unique_ptr<Entity>> none;
         builder.resolve(none);
@@ -853,7 +871,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
         if (!lib.scenes_[i]) continue;
         // Built here rather than by build_scene, which keeps its errors to itself.
-        SceneBuilder builder(lib, errors, static_cast<int>(i));
+        SceneBuilder builder(lib, found, static_cast<int>(i));
         auto built = builder.scene(lib.scenes_[i]->file, *lib.scenes_[i]->root);
         if (builder.found() == 0) lib.first_builds_[i] = std::move(built);
     }

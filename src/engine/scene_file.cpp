@@ -720,8 +720,10 @@ bool SceneLibrary::has_scene(int index) const {
 }
 
 const TemplateAsset* SceneLibrary::find_template(std::string_view name, int scene) const {
-    for (const auto& t : templates_)
-        if (t->name == name && (t->scene == -1 || t->scene == scene)) return t.get();
+    const auto named = templates_by_name_.find(name);
+    if (named == templates_by_name_.end()) return nullptr;
+    for (const TemplateAsset* t : named->second)
+        if (t->scene == -1 || t->scene == scene) return t;
     return nullptr;
 }
 
@@ -827,6 +829,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
         }
         if (scene == -1) defined.emplace(name, here);
         lib.templates_.push_back(std::make_unique<TemplateAsset>(TemplateAsset{std::move(name), std::move(file), std::move(pointer), node, scene}));
+        lib.templates_by_name_[lib.templates_.back()->name].push_back(lib.templates_.back().get());
     };
     const fs::path template_dir = root / "templates";
     if (fs::is_directory(template_dir, ec)) {

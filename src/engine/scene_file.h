@@ -4,6 +4,7 @@
 // error runs.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,8 @@ private:
     std::vector<std::unique_ptr<nlohmann::json>> documents_;
     std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
     std::vector<std::unique_ptr<TemplateAsset>> templates_;
+    // The same by name, in the order above: placements look templates up by name.
+    std::map<std::string, std::vector<const TemplateAsset*>, std::less<>> templates_by_name_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

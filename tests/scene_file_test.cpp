@@ -536,7 +536,7 @@ TEST_F(SceneFileTest, TemplatesThatMultiplyOrChainWithoutEndAreRefusedQuickly) {
         const char* says;
     };
     for (const Case c : {Case{"chain", 20'000, 1, "entities nest deeper than 100 levels"},
-                         Case{"doubling", 30, 2, "makes more than 100000 entities"}}) {
+                         Case{"doubling", 30, 2, "makes more than 10000 entities"}}) {
         SCOPED_TRACE(c.name);
         std::string templates;
         for (int i = 0; i < c.templates; ++i) {

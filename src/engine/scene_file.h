@@ -50,7 +50,7 @@ public:
     // error at the place where it goes too deep.
     static constexpr std::size_t max_json_depth = 256;  // objects and lists inside each other, in any file
     static constexpr int max_entity_depth = 100;                 // entities and placements inside each other
-    static constexpr std::size_t max_scene_entities = 100'000;  // in one scene or template, copies included
+    static constexpr std::size_t max_scene_entities = 10'000;  // in one scene or template, copies included
 
     bool has_scene(int index) const;
     int build_size() const { return static_cast<int>(scenes_.size()); }

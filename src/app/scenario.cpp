@@ -1,5 +1,7 @@
 #include "app/scenario.h"
 
+#include "engine/input.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -110,6 +112,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
         return args(1) && is_number(w[1]) && number(w[1]) >= 0 && number(w[1]) * fps < 0x1p63 ? ""
                : "wait takes seconds (>= 0), fewer than 2^63 frames at the frame rate";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
+    if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int32(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT] (int32)";
@@ -119,7 +122,10 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (step == "timescale")
         return args(1) && is_float(w[1]) && number(w[1]) >= 0 ? "" : "timescale takes a scale (>= 0, a float)";
     if (step == "axis") return args(2) && is_float(w[2]) ? "" : "axis takes NAME VALUE (a float)";
-    if (step == "key") return args(2) && w[1] == "back" && (w[2] == "down" || w[2] == "up") ? "" : "key takes back down|up";
+    if (step == "key")
+        return args(2) && key_named(w[1]) != Key::count && (w[2] == "down" || w[2] == "up")
+                   ? ""
+                   : "key takes back|fire|zoom|reload|crouch down|up";
     if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
         const bool ok = (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
@@ -137,7 +143,8 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (kind == "active" || kind == "exists") return m == 2 && is_bool(w[3]) ? "" : "expect " + kind + " takes PATH true|false";
     if (kind == "count") return m == 2 && is_count(w[3]) ? "" : "expect count takes PATH N";
     if (kind == "text") return m == 2 ? "" : "expect text takes PATH \"TEXT\"";
-    if (kind == "field") return m == 3 && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE";
+    if (kind == "field")
+        return (m == 3 || (m == 4 && is_number(w[5]))) && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE [TOL]";
     if (kind == "pref") return m == 2 && (is_int32(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none (int32)";
     if (kind == "position" || kind == "forward")
         return (m == 4 || (m == 5 && is_number(w[6]))) && is_float(w[3]) && is_float(w[4]) && is_float(w[5])
@@ -145,6 +152,8 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                    : "expect " + kind + " takes PATH X Y Z [TOL] (floats)";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
+    if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";
+    if (kind == "anim") return m == 3 ? "" : "expect anim takes PATH state NAME or PATH PARAM VALUE";
     if (kind == "no") return m == 2 && w[2] == "event" ? "" : "expect no event takes \"TEXT\"";
     return "unknown expectation \"" + kind + "\"";
 }

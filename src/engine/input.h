@@ -9,14 +9,41 @@
 
 namespace rb {
 
-enum class Key { back, count };
+// back: the back/escape key; fire, zoom, reload, crouch: the first-person controls.
+enum class Key { back, fire, zoom, reload, crouch, count };
+
+// The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
+inline Key key_named(std::string_view name) {
+    constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> names{"back", "fire", "zoom", "reload", "crouch"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<Key>(i);
+    return Key::count;
+}
 
 class Input {
 public:
+    // A held on-screen button gives the axis its value (the latest hold of that axis wins);
+    // otherwise the keyboard or pad value counts.
     float axis(std::string_view name) const {
+        for (auto it = holds_.rbegin(); it != holds_.rend(); ++it)
+            if (it->axis == name) return it->value;
         for (const auto& [axis_name, value] : axes_)
             if (axis_name == name) return value;
         return 0.0f;
+    }
+    // The keyboard or pad value alone, whatever buttons are held.
+    float device_axis(std::string_view name) const {
+        for (const auto& [axis_name, value] : axes_)
+            if (axis_name == name) return value;
+        return 0.0f;
+    }
+    // An on-screen button (`owner`) holds the axis at `value` until released.
+    void hold_axis(const void* owner, std::string_view name, float value) {
+        release_axis(owner);
+        holds_.push_back({owner, std::string(name), value});
+    }
+    void release_axis(const void* owner) {
+        std::erase_if(holds_, [owner](const Hold& h) { return h.owner == owner; });
     }
     void set_axis(std::string_view name, float value) {
         for (auto& [axis_name, held] : axes_)
@@ -47,7 +74,14 @@ private:
     };
     static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
 
+    struct Hold {
+        const void* owner;
+        std::string axis;
+        float value;
+    };
+
     std::vector<std::pair<std::string, float>> axes_;
+    std::vector<Hold> holds_;  // in the order they were pressed
     std::array<KeyState, static_cast<std::size_t>(Key::count)> keys_{};
 };
 

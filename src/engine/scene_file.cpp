@@ -305,6 +305,7 @@ public:
     void resolve(const std::vector<std::unique_ptr<Entity>>& roots) {
         for (const Fixup& f : fixups_) resolve_one(f, roots);
         fixups_.clear();
+        run_checks();
     }
 
 private:
@@ -330,6 +331,36 @@ private:
             return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
         }
     };
+    // A component whose type checks itself once the file's entities and references exist.
+    struct Check {
+        Component* component;
+        std::string file;
+        std::string pointer;  // of the component
+    };
+    class CheckReport final : public SceneCheck {
+    public:
+        CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
+        void error(std::string_view pointer, std::string message) override {
+            std::string at = check_.pointer;
+            // A bare field name ("size") is taken as that field's pointer ("/size").
+            if (!pointer.empty()) at += (pointer.front() == '/' ? "/fields" : "/fields/") + std::string(pointer);
+            builder_.error(check_.file, std::move(at), std::move(message));
+        }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+
+    private:
+        SceneBuilder& builder_;
+        const Check& check_;
+    };
+    void run_checks() {
+        for (const Check& c : checks_) {
+            CheckReport report(*this, c);
+            c.component->type()->check(*c.component, report);
+        }
+        checks_.clear();
+    }
+
     struct Fixup {
         std::string file;
         std::string pointer;  // of the "ref" or "target" value
@@ -468,8 +499,20 @@ private:
         if (!inner.template_root && depth > 0) inner.template_root = e.get();
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
-            else
-                for (std::size_t i = 0; i < it->size(); ++i) read_component((*it)[i], inner.at("components").at(i), *e);
+            else {
+                // Where each component stands in the file (ones that failed to be made are left
+                // out), and whether its fields read cleanly: a check of broken fields would only
+                // repeat their faults.
+                std::vector<std::size_t> file_index;
+                std::vector<bool> clean;
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    const std::size_t before = found_;
+                    read_component((*it)[i], inner.at("components").at(i), *e);
+                    file_index.resize(e->components().size(), i);
+                    clean.resize(e->components().size(), found_ == before);
+                }
+                check_components(*e, inner.at("components"), file_index, clean);
+            }
         }
         if (auto it = node.find("children"); it != node.end()) {
             if (!it->is_array()) error(place.at("children"), std::string("expected a list of entities, got ") + json_kind(*it));
@@ -571,6 +614,17 @@ private:
                 continue;
             }
             read_value(*field->type, field->slot(*c), value, at);
+        }
+    }
+
+    // Types with a scene check look at their component once the file's entities and references
+    // exist (run_checks), and only when its fields read cleanly.
+    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
+                          const std::vector<bool>& clean) {
+        for (std::size_t i = 0; i < e.components().size(); ++i) {
+            Component& c = *e.components()[i];
+            if (!c.type() || !c.type()->check || !clean[i]) continue;
+            checks_.push_back({&c, *components.file, components.at(file_index[i]).pointer()});
         }
     }
 
@@ -682,6 +736,12 @@ private:
                 auto& list = *static_cast<ClickList*>(slot);
                 list.assign(v.size(), ClickBinding{});
                 for (std::size_t i = 0; i < v.size(); ++i) read_click(v[i], place.at(i), &list[i]);
+                return;
+            }
+            case ValueKind::record: {
+                FieldFaults faults;
+                type.read_record(slot, v, faults);
+                for (FieldFault& f : faults) error(*place.file, place.pointer() + f.pointer, std::move(f.message));
                 return;
             }
             case ValueKind::list: {
@@ -803,6 +863,7 @@ private:
     SceneErrorList& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
+    std::vector<Check> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
     TemplateShapes* shapes_;
@@ -964,6 +1025,11 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
             for (const auto& [name, node] : it->items())
                 add_template(name, doc.file, "/templates/" + escape_pointer_token(name), &node, static_cast<int>(i));
     }
+
+    // Sound clips first: scenes are checked against them.
+    std::vector<ClipLibrary::Fault> clip_faults;
+    lib.clips_.load(root / "sounds", clip_faults);
+    for (ClipLibrary::Fault& f : clip_faults) errors.push_back({std::move(f.file), "", std::move(f.message)});
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
     SceneErrorList found(errors);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/game.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene_file.h"
 
 namespace rb {
@@ -68,6 +69,8 @@ void Scenes::open_scene(int index) {
     // Removals asked for by the wakes belong to the opening: the scene shows without them.
     run_due_removals();
     collect_garbage();
+    // The navigation mesh, after every wake and before the first start.
+    game_.navigation().build_scene(roots_, game_.physics());
     game_.events().scene_opened(index);
 }
 
@@ -77,6 +80,10 @@ void Scenes::close_scene(bool keep_survivors) {
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
     // A copy made by these hooks would outlive the scene that made it: none is made.
     closing_ = true;
+    game_.physics().hold_reports();
+    for (const Ref<Entity>& root : closing)
+        if (Entity* e = root.get(); e && !e->destroyed_) game_.physics().entity_leaving(*e);
+    game_.physics().release_reports();
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
     closing_ = false;
@@ -119,6 +126,8 @@ Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* p
 
 void Scenes::remove(Entity& entity, float delay) {
     removals_.push_back({Ref<Entity>(&entity), game_.clock().time() + std::max(0.0f, delay)});
+    // Gone from the physics world at once; the entity itself goes at the end of the frame.
+    if (delay <= 0.0f) game_.physics().entity_leaving(entity);
 }
 
 void Scenes::keep_on_scene_change(Entity& entity) {
@@ -231,6 +240,8 @@ void Scenes::frame(float real_dt) {
     ++frame_;
     // 1. clock
     game_.clock().advance(real_dt);
+    // sound runs on real time: a paused game's sounds play on
+    game_.audio().step(game_.clock().unscaled_dt());
     // 2. pending starts
     run_pending_starts();
     // 3. physics steps on the fixed step of game time, at most max_frame_time of it per frame
@@ -238,9 +249,14 @@ void Scenes::frame(float real_dt) {
     while (physics_time_ >= Clock::fixed_step) {
         physics_time_ -= Clock::fixed_step;
         run_hook(0);
+        game_.physics().step(Clock::fixed_step);
     }
-    // 4. update   5. sequences and delayed calls   6. late update   7. gui
+    // 4. update, the navigation step, the animation step
     run_hook(1);
+    // agents move after update, so animation events see where they are
+    game_.navigation().step(game_.clock().dt());
+    game_.animation().step(game_.clock().dt());
+    // 5. sequences and delayed calls   6. late update   7. gui
     run_timed();
     run_hook(2);
     run_hook(3);
@@ -338,6 +354,8 @@ void Scenes::destroy_tree(Entity& entity) {
 void Scenes::run_destroy_hooks(Entity& entity) {
     // Marked before any hook runs, so a hook cannot move a part of the tree out of its removal.
     visit_tree(entity, [](Entity& e) { e.destroyed_ = true; });
+    // The whole tree leaves the physics world before its hooks: its parts hear nothing of each other.
+    game_.physics().entity_leaving(entity);
     visit_tree(entity, [](Entity& e) {
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/data_paths.h"
 #include "app/crash_report.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
@@ -115,10 +117,6 @@ public:
         // The simulated ad networks start as in a new process and speak into the transcript.
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
-        const Settings& s = game.settings();
-        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
-                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
-                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.events().anim_entered = [this](const Entity& e, std::string_view state) {
@@ -458,11 +456,13 @@ private:
         const ValueType& type = *f.info->type;
         const json actual = field_to_json(type, f.slot);
         const std::string& want = w[4];
+        // Floats and vectors within the given tolerance (default 1e-4), per element.
+        const double tolerance = w.size() > 5 ? number(w[5]) : 1e-4;
         bool held = false;
         switch (type.kind) {
             case ValueKind::float32: {
                 const json v = json::parse(want, nullptr, false);
-                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
+                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::vec3:
@@ -470,7 +470,7 @@ private:
                 const json v = json::parse(want, nullptr, false);
                 held = v.is_array() && v.size() == actual.size();
                 for (std::size_t i = 0; held && i < v.size(); ++i)
-                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= 1e-4;
+                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::string: held = actual.get<std::string>() == want; break;
@@ -496,7 +496,9 @@ private:
                 break;
             }
         }
-        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        // A string set from a script may hold any bytes: shown with the invalid ones replaced.
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              ", expected " + want);
         return std::nullopt;
     }
 
@@ -524,10 +526,15 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     std::string text = options.script_text;
     if (text.empty()) {
+        // A folder opens as a stream that reads as empty: it would pass as a script without steps.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_file, ec))
+            return give_up(options.script_file + ": cannot be read: it is a folder, not a script file");
         std::ifstream in(options.script_file, std::ios::binary);
         if (!in) return give_up(options.script_file + ": cannot be read");
         std::stringstream buffer;
         buffer << in.rdbuf();
+        if (in.bad()) return give_up(options.script_file + ": cannot be read");
         text = buffer.str();
     }
     auto parsed = parse_script(text, options.script_file);
@@ -558,6 +565,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
+    game_options.nav_cache_dir = default_nav_cache_dir();
     game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
         CrashReport::keep_log_line(level, line);
         runner.log_line(level, line);

@@ -27,9 +27,6 @@ struct RayHit {
 
 class PhysicsWorld {
 public:
-    // A frame runs at most this many physics steps; game time left over is dropped, so one very
-    // long frame cannot stall the game.
-    static constexpr int max_steps_per_frame = 8;
     static constexpr float gravity = -9.81f;  // [m/s^2] along y
     static constexpr float fall_limit = -1000.0f;  // [m] a body below it is switched off
 
@@ -52,6 +49,10 @@ public:
     // A removal was asked for: the tree's bodies and colliders leave the world at once, the
     // other sides of their trigger overlaps are told.
     void entity_leaving(Entity& entity);
+    // While held, exits that departures cause wait; release tells them (to the sides still in the
+    // world). A scene closing takes all its entities out first, so they hear nothing of each other.
+    void hold_reports();
+    void release_reports();
 
     // How many bodies and colliders are in the world (tests, benchmarks).
     std::size_t body_count() const;

@@ -1,6 +1,7 @@
 // What recording costs a headless frame of the game's own scenes.
 //
-// BM_Frame runs frames of a scene (the menu, the play scene) as the headless runner does;
+// BM_Frame runs frames of a scene (the menu, the play scene) as the headless runner does
+// (time per frame is 1 / items_per_second);
 // BM_RecordedFrame runs the same frames with the recorder listening, which counts the frame
 // into its current run of equal frame times and, after every frame that ends a second of game
 // time, takes a state digest (a walk over the whole scene). The ratio of the two is the
@@ -45,33 +46,46 @@ const Fixture& fixture() {
 
 constexpr float frame_time = 1.0f / 60.0f;
 
+// Each iteration plays the first ten seconds of a fresh game in the scene, so both variants
+// time the same frames; making the game is not timed.
+constexpr int frames_per_iteration = 600;
+
 void run(benchmark::State& state, bool recorded) {
     const Fixture& f = fixture();
     if (!f.ok) {
         state.SkipWithError("the game's scenes did not load");
         return;
     }
-    GameOptions options;
-    options.log_sink = [](LogLevel, std::string_view) {};
-    Game game(game_registry(), *f.library, *f.settings, std::move(options));
-    game.system().set_opener([](std::string_view) {});
-    game.prefs().set_int(StringKeys::Key_LevelType, 1);
-    Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
-    recorder.started(game);
-    if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("the scene did not open");
-        return;
-    }
-    std::uint64_t frames = 0;
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        game.frame(frame_time);
-        if (recorded) recorder.framed(frame_time);
-        ++frames;
+        state.PauseTiming();
+        {
+            GameOptions options;
+            options.log_sink = [](LogLevel, std::string_view) {};
+            Game game(game_registry(), *f.library, *f.settings, std::move(options));
+            game.system().set_opener([](std::string_view) {});
+            game.prefs().set_int(StringKeys::Key_LevelType, 1);
+            Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
+            recorder.started(game);
+            if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+                state.SkipWithError("the scene did not open");
+                return;
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < frames_per_iteration; ++i) {
+                game.frame(frame_time);
+                if (recorded) recorder.framed(frame_time);
+            }
+            state.PauseTiming();
+            recorder.finished();
+            bytes = recorder.bytes().size();
+        }
+        state.ResumeTiming();
     }
-    recorder.finished();
-    if (recorded && frames > 0)
+    state.SetItemsProcessed(state.iterations() * frames_per_iteration);
+    if (recorded)
         state.counters["bytes_per_10min"] =
-            benchmark::Counter(static_cast<double>(recorder.bytes().size()) * 36000.0 / static_cast<double>(frames));
+            benchmark::Counter(static_cast<double>(bytes) * 36000.0 / frames_per_iteration);
 }
 
 // One state digest of the open scene, taken by the recorder once per second of game time.

@@ -52,7 +52,10 @@ struct Text {
         return *this;
     }
     Text& operator<<(std::uint64_t number) { return digits(number, 10); }
-    Text& hex(std::uint64_t number) { return *this << "0x", digits(number, 16); }
+    Text& hex(std::uint64_t number) {
+        *this << "0x";
+        return digits(number, 16);
+    }
     Text& digits(std::uint64_t number, int base) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits - 1, number, base).ptr;

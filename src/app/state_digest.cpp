@@ -13,25 +13,26 @@ namespace {
 // Word-wise mixing: a digest is taken every second of game time and walks the whole scene, so
 // it must cost little per entity. The walk's order and the child and component counts fix the
 // structure; names and types are left out, they do not change during a run.
+constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+
 class Mix {
 public:
     void add(std::uint64_t word) {
-        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
+        value_ = (value_ ^ word) * multiplier;
         value_ ^= value_ >> 32;
-    }
-    template <std::size_t N>
-    void add_floats(const float (&values)[N]) {
-        for (std::size_t i = 0; i < N; i += 2) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, &values[i], (i + 1 < N ? 2 : 1) * sizeof(float));
-            add(word);
-        }
     }
     std::uint64_t value() const { return value_; }
 
 private:
     std::uint64_t value_ = 0x84222325cbf29ce4ull;
 };
+
+std::uint64_t word_of(float a, float b) {
+    const float pair[2] = {a, b};
+    std::uint64_t word = 0;
+    std::memcpy(&word, pair, sizeof word);
+    return word;
+}
 
 struct Walk {
     Mix transforms;
@@ -43,8 +44,11 @@ struct Walk {
         const glm::vec3& p = t.local_position();
         const glm::quat& r = t.local_rotation();
         const glm::vec3& s = t.local_scale();
-        const float pose[10] = {p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z};
-        transforms.add_floats(pose);
+        // The pose's five words multiplied apart (independent of each other), then folded in
+        // once: one dependent step per entity.
+        transforms.add((word_of(p.x, p.y) * 0xff51afd7ed558ccdull) ^ (word_of(p.z, r.x) * 0xc4ceb9fe1a85ec53ull) ^
+                       (word_of(r.y, r.z) * 0x94d049bb133111ebull) ^ (word_of(r.w, s.x) * 0xbf58476d1ce4e5b9ull) ^
+                       (word_of(s.y, s.z) * multiplier));
         const std::size_t children = e.child_count();
         active.add((children << 1) | static_cast<std::uint64_t>(e.active_self()));
         // The enabled flags as bits, 63 to a word, after the number of components.

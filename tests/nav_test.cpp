@@ -485,6 +485,17 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
         ASSERT_TRUE(nav().build(t.vertices, t.indices)) << c.what;
         EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache) << c.what;
     }
+
+    // A sound file whose data is no mesh Detour takes is rebuilt over too.
+    warnings_.clear();
+    std::string problem;
+    ASSERT_TRUE(rb::NavMeshCache(cache_.path()).write(key, std::vector<unsigned char>(64, 7), problem)) << problem;
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("Detour refused its data"), std::string::npos) << warnings_[0];
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
 }
 
 TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {

@@ -103,6 +103,32 @@ struct Navigation::Impl {
         return true;
     }
 
+    // Mesh, queries and crowd from tile data; on any failure there is none of them.
+    bool load(const std::vector<unsigned char>& data) {
+        // Detour takes a block of its own allocator and frees it with the mesh.
+        auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+        mesh.reset(dtAllocNavMesh());
+        if (!block || !mesh) {
+            dtFree(block);
+            mesh.reset();
+            return false;
+        }
+        std::memcpy(block, data.data(), data.size());
+        if (dtStatusFailed(mesh->init(block, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
+            dtFree(block);  // a refused block stays the caller's
+            mesh.reset();
+            return false;
+        }
+        query.reset(dtAllocNavMeshQuery());
+        if (!query || dtStatusFailed(query->init(mesh.get(), query_nodes)) || !make_crowd(first_crowd_capacity)) {
+            crowd.reset();
+            query.reset();
+            mesh.reset();
+            return false;
+        }
+        return true;
+    }
+
     dtCrowdAgentParams params_of(const NavAgent& a) const {
         dtCrowdAgentParams p{};
         p.radius = std::clamp(a.radius, 0.05f, crowd_max_radius);
@@ -229,65 +255,35 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     clear();
     const auto started = std::chrono::steady_clock::now();
     BuildReport report;
-    std::vector<unsigned char> data;
     std::uint64_t key = 0;
     if (!vertices.empty() && !indices.empty()) {
         key = nav_cache_key(vertices, indices, m.settings);
         NavMeshCache::Read cached = m.cache.read(key);
-        if (cached.outcome == NavMeshCache::Outcome::hit) {
-            data = std::move(cached.data);
-            report.source = MeshSource::cache;
-        } else if (cached.outcome == NavMeshCache::Outcome::rejected) {
+        if (cached.outcome == NavMeshCache::Outcome::hit && !m.load(cached.data)) {
+            cached.outcome = NavMeshCache::Outcome::rejected;
+            cached.problem = "Detour refused its data";
+        }
+        if (cached.outcome == NavMeshCache::Outcome::hit) report.source = MeshSource::cache;
+        else if (cached.outcome == NavMeshCache::Outcome::rejected)
             m.log.warning("navigation mesh cache " + m.cache.file_for(key).string() + " is not used (" +
                           cached.problem + "); the mesh is built again");
-        }
     }
-    if (data.empty()) {
+    if (!m.mesh) {
         NavBuildResult built = build_nav_mesh(vertices, indices, m.settings);
         if (built.data.empty()) {
             report.problem = built.problem;
+        } else if (!m.load(built.data)) {
+            report.problem = "Detour refused the mesh data or had no memory for its queries";
         } else {
-            data = std::move(built.data);
             report.source = MeshSource::built;
             std::string problem;
-            if (!m.cache.write(key, data, problem))
-                m.log.warning("navigation mesh not kept in the cache: " + problem);
+            if (!m.cache.write(key, built.data, problem)) m.log.warning("navigation mesh not kept in the cache: " + problem);
         }
     }
-
-    if (!data.empty()) {
-        // Detour takes a block of its own allocator and frees it with the mesh.
-        auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
-        m.mesh.reset(dtAllocNavMesh());
-        dtStatus status = DT_FAILURE;
-        if (block && m.mesh) {
-            std::memcpy(block, data.data(), data.size());
-            status = m.mesh->init(block, static_cast<int>(data.size()), DT_TILE_FREE_DATA);
-        }
-        if (dtStatusFailed(status)) {
-            // A refused block stays the caller's.
-            if (block) dtFree(block);
-            m.mesh.reset();
-            report.problem = "Detour refused the mesh data";
-            report.source = MeshSource::none;
-        }
-    }
-    if (m.mesh) {
-        m.query.reset(dtAllocNavMeshQuery());
-        if (!m.query || dtStatusFailed(m.query->init(m.mesh.get(), query_nodes)) || !m.make_crowd(first_crowd_capacity)) {
-            clear();
-            report.problem = "out of memory for the navigation queries";
-            report.source = MeshSource::none;
-        }
-    }
-    if (m.mesh) {
-        const dtNavMesh& mesh = *m.mesh;
-        const dtMeshTile* tile = mesh.getTile(0);
-        report.polygons = tile && tile->header ? tile->header->polyCount : 0;
-        if (tile && tile->header) {
-            std::memcpy(m.bmin, tile->header->bmin, sizeof(m.bmin));
-            std::memcpy(m.bmax, tile->header->bmax, sizeof(m.bmax));
-        }
+    if (const dtMeshTile* tile = m.mesh ? static_cast<const dtNavMesh&>(*m.mesh).getTile(0) : nullptr; tile && tile->header) {
+        report.polygons = tile->header->polyCount;
+        std::memcpy(m.bmin, tile->header->bmin, sizeof(m.bmin));
+        std::memcpy(m.bmax, tile->header->bmax, sizeof(m.bmax));
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     m.report = report;

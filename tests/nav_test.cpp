@@ -275,6 +275,7 @@ TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {
         glm::vec3 nearest;  // the nearest point of the agent's own ground
     };
     const Case cases[] = {
+        {"on the island, off the agent's line", {25, 0, 2}, *nav().nearest_point({10, 0, 2}, 2.0f)},
         {"on the island", {25, 0, 0}, edge},
         {"far from any ground", {0, 0, -40}, *nav().nearest_point({0, 0, -10}, 2.0f)},
     };

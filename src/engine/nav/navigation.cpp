@@ -84,6 +84,13 @@ struct Navigation::Impl {
     glm::vec3 memo_point{0.0f};
     dtPolyRef memo_ref = 0;
     glm::vec3 memo_nearest{0.0f};
+    // The last nearest reachable point worked out, for agents whose paths fall short alike.
+    std::vector<dtPolyRef> reach_polys = std::vector<dtPolyRef>(512);
+    bool reach_memo_valid = false;
+    dtPolyRef reach_from_ref = 0;
+    glm::vec3 reach_destination{0.0f};
+    dtPolyRef reach_ref = 0;
+    glm::vec3 reach_point{0.0f};
 
     bool make_crowd(int capacity) {
         crowd.reset(dtAllocCrowd());
@@ -182,6 +189,38 @@ struct Navigation::Impl {
         return ref;
     }
 
+    // The point nearest `destination` on the polygons connected to `ref` around `from` (the end
+    // of a path that fell short). Any nearer point lies within twice from's distance of it.
+    glm::vec3 nearest_reachable(dtPolyRef& ref, const glm::vec3& from, const glm::vec3& destination) {
+        if (reach_memo_valid && reach_from_ref == ref && reach_destination == destination) {
+            ref = reach_ref;
+            return reach_point;
+        }
+        const dtPolyRef start = ref;
+        glm::vec3 best = from;
+        float best_distance = glm::distance(from, destination);
+        int found = 0;
+        query->findPolysAroundCircle(start, &from.x, 2.0f * best_distance + 0.1f, &filter, reach_polys.data(), nullptr,
+                                     nullptr, &found, static_cast<int>(reach_polys.size()));
+        for (int i = 0; i < found; ++i) {
+            float point[3];
+            if (dtStatusFailed(query->closestPointOnPoly(reach_polys[static_cast<std::size_t>(i)], &destination.x, point, nullptr)))
+                continue;
+            const float d = glm::distance(to_vec(point), destination);
+            if (d < best_distance - 1e-4f) {
+                best_distance = d;
+                best = to_vec(point);
+                ref = reach_polys[static_cast<std::size_t>(i)];
+            }
+        }
+        reach_memo_valid = true;
+        reach_from_ref = start;
+        reach_destination = destination;
+        reach_ref = ref;
+        reach_point = best;
+        return best;
+    }
+
     void send_target(NavAgent& a) {
         glm::vec3 nearest;
         const dtPolyRef ref = resolve(a.destination_, nearest);
@@ -247,6 +286,7 @@ void Navigation::clear() {
     m.query.reset();
     m.mesh.reset();
     m.memo_valid = false;
+    m.reach_memo_valid = false;
     m.report = BuildReport{};
 }
 
@@ -404,6 +444,7 @@ void Navigation::step(float dt) {
     Impl& m = *impl_;
     ++m.frame;
     m.memo_valid = false;
+    m.reach_memo_valid = false;
     m.on_mesh = 0;
     if (!m.crowd || m.agents.empty()) return;
     dtCrowd& crowd = *m.crowd;
@@ -474,11 +515,12 @@ void Navigation::step(float dt) {
         } else if (a.routed_ && !a.target_pending_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float* goal = ag->corridor.getTarget();
             if (ag->corridor.getLastPoly() != ag->targetRef) {
-                // The full search ended short: the destination cannot be reached, and the end of
-                // the path is the nearest point that can. Heading there for good keeps the crowd
-                // from searching again every second.
-                a.target_ = to_vec(goal);
-                crowd.requestMoveTarget(a.crowd_index_, ag->corridor.getLastPoly(), goal);
+                // The full search ended short: the destination cannot be reached. The search's
+                // end is near the nearest point that can be, not always on it; heading for that
+                // point for good also keeps the crowd from searching again every second.
+                dtPolyRef ref = ag->corridor.getLastPoly();
+                a.target_ = m.nearest_reachable(ref, to_vec(goal), a.destination_);
+                crowd.requestMoveTarget(a.crowd_index_, ref, &a.target_.x);
             }
             const float left = flat_distance(ag->npos, to_vec(goal));
             if (left < a.closest_ - stall_progress) {

@@ -228,6 +228,22 @@ TEST_F(Nav, TurningIsLimitedByAngularSpeed) {
     EXPECT_NEAR(entity("Walker").transform().forward().x, 1.0f, 0.01f);
 }
 
+TEST_F(Nav, SpeedSetWhileWalkingTakesEffect) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    a.set_destination({12, 0, 0});
+    frames(60);
+    EXPECT_NEAR(glm::length(a.velocity()), 3.5f, 0.1f);
+    a.speed = 1.0f;
+    frames(60);
+    const float x = at("Walker").x;
+    frames(60);
+    EXPECT_NEAR(at("Walker").x - x, 1.0f, 0.05f);
+    EXPECT_NEAR(glm::length(a.velocity()), 1.0f, 0.02f);
+}
+
 TEST_F(Nav, StoppingDistanceStopsShort) {
     Triangles t;
     t.plane(-15, -15, 15, 15);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -12,7 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data_paths.h"
+#include "app/crash_report.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
+#include "engine/anim/animator.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
 #include "engine/scene_file.h"
@@ -65,14 +69,47 @@ int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string
     return count;
 }
 
+// The names from the top of the scene down to the entity, joined by '/'.
+std::string path_of(const Entity& e) {
+    return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name();
+}
+
 bool text_matches(const std::string& pattern, const std::string& line) {
     if (!pattern.empty() && pattern.back() == '*') return line.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
     return line == pattern;
 }
 
+// The recorder, then the listener the caller added, which also gives the frame times.
+class Listeners : public RunListener {
+public:
+    Listeners(Recorder& recorder, RunListener* extra) : recorder_(recorder), extra_(extra) {}
+    void started(Game& game) override {
+        recorder_.started(game);
+        if (extra_) extra_->started(game);
+    }
+    void acted(const std::vector<std::string>& words) override {
+        recorder_.acted(words);
+        if (extra_) extra_->acted(words);
+    }
+    float frame_time(float planned) override { return extra_ ? extra_->frame_time(planned) : planned; }
+    void framed(float real_dt) override {
+        recorder_.framed(real_dt);
+        if (extra_) extra_->framed(real_dt);
+    }
+    void finished() override {
+        recorder_.finished();
+        if (extra_) extra_->finished();
+    }
+
+private:
+    Recorder& recorder_;
+    RunListener* extra_;
+};
+
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet) : script_(std::move(script)), out_(out), quiet_(quiet) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener) {}
     ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
@@ -80,12 +117,15 @@ public:
         // The simulated ad networks start as in a new process and speak into the transcript.
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
-        const Settings& s = game.settings();
-        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
-                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
-                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
+        game.events().anim_entered = [this](const Entity& e, std::string_view state) {
+            emit("anim: " + path_of(e) + " " + std::string(state));
+        };
+        game.events().sound_started = [this](const Entity& e, std::string_view clip) {
+            emit("sound: " + path_of(e) + " " + std::string(clip));
+        };
+        game.events().sound_stopped = [this](const Entity& e) { emit("sound: " + path_of(e) + " stopped"); };
         game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });
     }
 
@@ -96,11 +136,14 @@ public:
     }
 
     int run() {
+        listener_.started(*game_);
         for (const ScriptStep& step : script_.steps) {
             line_ = step.line;
+            if (acts(step.words[0])) listener_.acted(step.words);
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
+        listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -140,7 +183,17 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) game_->frame(1.0f / fps_);
+        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+            const float real_dt = listener_.frame_time(1.0f / fps_);
+            game_->frame(real_dt);
+            listener_.framed(real_dt);
+        }
+    }
+
+    // Steps that act on the game are its inputs, which a recording keeps; the others only
+    // look, or pace the frames (whose times are recorded themselves).
+    static bool acts(const std::string& step) {
+        return step != "expect" && step != "fps" && step != "frames" && step != "wait";
     }
 
     std::optional<std::string_view> pref_key(const std::string& name) const {
@@ -212,7 +265,7 @@ private:
         } else if (step == "axis") {
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
-            game_->input().set_key(Key::back, w[2] == "down");
+            game_->input().set_key(key_named(w[1]), w[2] == "down");
         } else if (step == "expect") {
             return expect(w);
         } else if (step == "quit") {
@@ -337,8 +390,60 @@ private:
             expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
         } else if (kind == "field") {
             return expect_field(w);
+        } else if (kind == "enabled") {
+            Component* c = component_of(*e, w[3]);
+            if (!c) expectation(false, "the entity at " + path + " has no " + w[3]);
+            else expectation(c->enabled() == (w[4] == "true"), "the " + w[3] + " of " + path + (c->enabled() ? " is enabled" : " is disabled"));
+        } else if (kind == "anim") {
+            expect_anim(*e, w);
         }
         return std::nullopt;
+    }
+
+    void expect_anim(const Entity& e, const std::vector<std::string>& w) {
+        const std::string& path = w[2];
+        const auto* animator = e.get_component<Animator>();
+        if (!animator) {
+            expectation(false, "the entity at " + path + " has no Animator");
+            return;
+        }
+        const std::string& want = w[4];
+        if (w[3] == "state") {
+            const std::string_view state = animator->current_state();
+            expectation(state == want, "the animator of " + path + " is in state \"" + std::string(state) + "\", expected \"" + want + "\"");
+            return;
+        }
+        const int index = animator->parameter_index(w[3]);
+        if (index < 0) {
+            expectation(false, "the animator of " + path + " has no parameter " + w[3]);
+            return;
+        }
+        const AnimParameter& p = animator->parameters[static_cast<std::size_t>(index)];
+        std::string actual;
+        bool held = false;
+        switch (p.type) {
+            case AnimParamType::boolean:
+                actual = p.flag ? "true" : "false";
+                held = actual == want;
+                break;
+            case AnimParamType::trigger:
+                actual = p.flag ? "set" : "clear";
+                held = actual == want;
+                break;
+            case AnimParamType::number: {
+                actual = show(p.number);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number() && std::fabs(static_cast<double>(p.number) - v.get<double>()) <= 1e-4;
+                break;
+            }
+            case AnimParamType::integer: {
+                actual = std::to_string(p.integer);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number_integer() && v.get<long long>() == p.integer;
+                break;
+            }
+        }
+        expectation(held, w[3] + " of the animator of " + path + " is " + actual + ", expected " + want);
     }
 
     std::optional<StepFailure> expect_field(const std::vector<std::string>& w) {
@@ -351,11 +456,13 @@ private:
         const ValueType& type = *f.info->type;
         const json actual = field_to_json(type, f.slot);
         const std::string& want = w[4];
+        // Floats and vectors within the given tolerance (default 1e-4), per element.
+        const double tolerance = w.size() > 5 ? number(w[5]) : 1e-4;
         bool held = false;
         switch (type.kind) {
             case ValueKind::float32: {
                 const json v = json::parse(want, nullptr, false);
-                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
+                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::vec3:
@@ -363,7 +470,7 @@ private:
                 const json v = json::parse(want, nullptr, false);
                 held = v.is_array() && v.size() == actual.size();
                 for (std::size_t i = 0; held && i < v.size(); ++i)
-                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= 1e-4;
+                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::string: held = actual.get<std::string>() == want; break;
@@ -389,13 +496,16 @@ private:
                 break;
             }
         }
-        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        // A string set from a script may hold any bytes: shown with the invalid ones replaced.
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              ", expected " + want);
         return std::nullopt;
     }
 
     Script script_;
     std::ostream& out_;
     bool quiet_;
+    RunListener& listener_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -416,10 +526,15 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     std::string text = options.script_text;
     if (text.empty()) {
+        // A folder opens as a stream that reads as empty: it would pass as a script without steps.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_file, ec))
+            return give_up(options.script_file + ": cannot be read: it is a folder, not a script file");
         std::ifstream in(options.script_file, std::ios::binary);
         if (!in) return give_up(options.script_file + ": cannot be read");
         std::stringstream buffer;
         buffer << in.rdbuf();
+        if (in.bad()) return give_up(options.script_file + ": cannot be read");
         text = buffer.str();
     }
     auto parsed = parse_script(text, options.script_file);
@@ -438,15 +553,37 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
     }
 
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet);
+    Recording header;
+    header.version = ROADBOUND_VERSION;
+    header.seed = options.seed;
+    header.scenes_hash = hash_scenes_folder(options.scenes_dir);
+    header.settings_hash = hash_file(options.settings_file);
+    Recorder recorder(std::move(header));
+    Listeners listeners(recorder, options.listener);
+    CrashReport::set_recorder(&recorder);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.nav_cache_dir = default_nav_cache_dir();
-    game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
+    game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        runner.log_line(level, line);
+    };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
-    return runner.run();
+    const int verdict = runner.run();
+    CrashReport::set_recorder(nullptr);
+    if (!options.record_file.empty()) {
+        std::ofstream file(options.record_file, std::ios::binary | std::ios::trunc);
+        file.write(recorder.bytes().data(), static_cast<std::streamsize>(recorder.bytes().size()));
+        file.close();
+        if (!file) {
+            err << "roadbound: cannot write the recording to " << options.record_file << '\n';
+            return 2;
+        }
+    }
+    return verdict;
 }
 
 }  // namespace rb

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/anim/animation_step.h"
+#include "engine/audio/audio.h"
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -21,6 +23,7 @@
 namespace rb {
 
 class PhysicsWorld;
+class Entity;
 class Registry;
 class SceneLibrary;
 
@@ -28,6 +31,11 @@ class SceneLibrary;
 struct GameEvents {
     std::function<void(int index)> scene_opened = [](int) {};
     std::function<void()> quit = [] {};
+    // An animator entered a state (its default state at wake included).
+    std::function<void(const Entity&, std::string_view state)> anim_entered = [](const Entity&, std::string_view) {};
+    // An audio source started a clip (play or play once) / a playing source was stopped.
+    std::function<void(const Entity&, std::string_view clip)> sound_started = [](const Entity&, std::string_view) {};
+    std::function<void(const Entity&)> sound_stopped = [](const Entity&) {};
 };
 
 struct GameOptions {
@@ -56,6 +64,8 @@ public:
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
+    Audio& audio() { return audio_; }
+    AnimationStep& animation() { return animation_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -81,6 +91,8 @@ private:
     Input input_;
     System system_;
     GameEvents events_;
+    Audio audio_;
+    AnimationStep animation_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.

@@ -6,6 +6,8 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/ui/hold_button.h"
 #include "engine/ui/button.h"
@@ -31,6 +33,8 @@ void register_engine_types(Registry& registry) {
     registry.add<SphereCollider>("SphereCollider");
     registry.add<CapsuleCollider>("CapsuleCollider");
     registry.add<MeshCollider>("MeshCollider");
+    registry.add<Animator>("Animator");
+    registry.add<AudioSource>("AudioSource");
 }
 
 }  // namespace rb

@@ -30,12 +30,22 @@ struct HandlerInfo {
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
 };
 
-// Where a component's own check reports a fault that the field types alone cannot show (a zero
-// size, a missing mesh, a mass a body cannot have). `field` names the scene field at fault; empty
-// for the component as a whole.
+class ClipLibrary;
+class Registry;
+
+// What a type's scene check may ask while its component is read from a scene file. A type with a
+// member `void check(SceneCheck&)` is checked once every entity and reference of the file exists,
+// and only when its own fields read without a fault; the check may keep what it looked up in the
+// component (the animator keeps its state indices).
 class SceneCheck {
 public:
-    virtual void error(std::string_view field, std::string message) = 0;
+    // A fault that the field types alone cannot show (a zero size, a missing mesh, a state no
+    // transition can reach). `pointer` is a JSON pointer inside the component's "fields"
+    // ("/size", "/states/0/events"); empty for the component as a whole.
+    virtual void error(std::string_view pointer, std::string message) = 0;
+    virtual const Registry& registry() const = 0;
+    // The sound clips of the scenes folder (sounds/NAME.wav).
+    virtual const ClipLibrary& clips() const = 0;
 
 protected:
     ~SceneCheck() = default;
@@ -48,9 +58,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
     std::vector<HandlerInfo> handlers;
-    // Runs when a scene file is read, once every entity and reference of the file exists. Set for
-    // types with a member `void check(SceneCheck&) const`.
-    void (*check)(const Component& component, SceneCheck& report) = nullptr;
+    // Runs when a scene file is read (see SceneCheck); set for types with a member check.
+    void (*check)(Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -119,8 +128,8 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
-        if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
-            info->check = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
+        if constexpr (requires(T& t, SceneCheck& r) { t.check(r); })
+            info->check = [](Component& c, SceneCheck& r) { static_cast<T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -150,7 +159,8 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: the UI widgets, the physics bodies and colliders.
+// The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,
+// AudioSource.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/audio/clip_library.h"
 #include "engine/entity.h"
 
 namespace rb {
@@ -45,6 +46,11 @@ public:
                                               const Settings& settings, std::vector<SceneError>& errors);
     ~SceneLibrary();
 
+    // Limits that keep every walk over a document or an entity tree shallow: deeper input is an
+    // error at the place where it goes too deep.
+    static constexpr std::size_t max_json_depth = 256;  // objects and lists inside each other, in any file
+    static constexpr int max_entity_depth = 100;        // entities as children of each other, templates included
+
     bool has_scene(int index) const;
     int build_size() const { return static_cast<int>(scenes_.size()); }
     // The entities of a scene, built from its file and not yet in any world.
@@ -52,6 +58,8 @@ public:
     std::unique_ptr<Entity> build_template(const TemplateAsset& asset) const;
     // A shared template, or one of scene `scene`'s own.
     const TemplateAsset* find_template(std::string_view name, int scene = -1) const;
+    // The sound clips of the folder's sounds/.
+    const ClipLibrary& clips() const { return clips_; }
 
 private:
     struct SceneDoc;
@@ -64,6 +72,7 @@ private:
     std::vector<std::unique_ptr<nlohmann::json>> documents_;
     std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
     std::vector<std::unique_ptr<TemplateAsset>> templates_;
+    ClipLibrary clips_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

@@ -31,8 +31,8 @@ LoopMissionController* scene_counter(Scenes& scenes) {
 
 void CollissionController::wake() {
     instance = this;
-    // The vehicle decides at its own wake whether it has controls, so this runs first: scenes put
-    // the contact rules before the Vehicle on the entity.
+    // The vehicle templates cannot name the HUD's controls themselves (a template refers only to
+    // its own parts), so the player's vehicle takes them here.
     if (Vehicle* vehicle = entity().get_component<Vehicle>(); vehicle && !vehicle->controls) {
         if (const UIManager* ui = UIManager::instance.get()) vehicle->controls = ui->DrivingControlsCanvas;
     }

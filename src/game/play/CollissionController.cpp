@@ -19,8 +19,8 @@ Ref<CollissionController> CollissionController::instance;
 
 namespace {
 
-constexpr float hold_seconds = 5.0f;        // [s of game time] on a parking point, or a load on the ground
-constexpr std::int32_t random_start_type = 13;  // level type without a mission counter
+constexpr float hold_seconds = 5.0f;            // [s of game time] on a parking point, or a load on the ground
+constexpr std::int32_t random_start_type = 13;  // the level type whose contact rules bind no mission counter
 
 LoopMissionController* scene_counter(Scenes& scenes) {
     Entity* holder = scenes.find_by_tag("LoopController");

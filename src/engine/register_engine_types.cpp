@@ -1,11 +1,13 @@
 // Every engine component type that scenes can name, on one screen.
-#include "engine/anim/animator.h"
-#include "engine/audio/audio_source.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_surface.h"
 #include "engine/physics/body.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/ui/hold_button.h"
 #include "engine/ui/button.h"
@@ -22,8 +24,8 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
-    registry.add<Animator>("Animator");
-    registry.add<AudioSource>("AudioSource");
+    registry.add<NavSurface>("NavSurface");
+    registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
     // physics
     registry.add<Body>("Body");
@@ -31,6 +33,8 @@ void register_engine_types(Registry& registry) {
     registry.add<SphereCollider>("SphereCollider");
     registry.add<CapsuleCollider>("CapsuleCollider");
     registry.add<MeshCollider>("MeshCollider");
+    registry.add<Animator>("Animator");
+    registry.add<AudioSource>("AudioSource");
 }
 
 }  // namespace rb

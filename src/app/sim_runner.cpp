@@ -17,6 +17,7 @@
 #include "engine/game.h"
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/label.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
@@ -238,6 +239,11 @@ private:
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
                 button->click();
+            } else if (step == "hold") {
+                auto* button = e->get_component<HoldButton>();
+                if (!button) return StepFailure{"the entity at " + w[1] + " has no HoldButton"};
+                if (w[2] == "down") button->press();
+                else button->release();
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));

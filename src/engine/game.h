@@ -22,6 +22,7 @@
 namespace rb {
 
 class Entity;
+class PhysicsWorld;
 class Registry;
 class SceneLibrary;
 
@@ -56,6 +57,7 @@ public:
     Input& input() { return input_; }
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
+    PhysicsWorld& physics() { return *physics_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
@@ -90,6 +92,7 @@ private:
     AnimationStep animation_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
+    std::unique_ptr<PhysicsWorld> physics_;  // outlives the scenes: their bodies leave it as they go
     std::unique_ptr<Scenes> scenes_;
 };
 

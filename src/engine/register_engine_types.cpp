@@ -1,7 +1,13 @@
 // Every engine component type that scenes can name, on one screen.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/physics/body.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/registry.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
@@ -16,8 +22,16 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<HoldButton>("HoldButton");
+    // animation and sound
     registry.add<Animator>("Animator");
     registry.add<AudioSource>("AudioSource");
+    // physics
+    registry.add<Body>("Body");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<SphereCollider>("SphereCollider");
+    registry.add<CapsuleCollider>("CapsuleCollider");
+    registry.add<MeshCollider>("MeshCollider");
 }
 
 }  // namespace rb

@@ -33,13 +33,16 @@ struct HandlerInfo {
 class ClipLibrary;
 class Registry;
 
-// What a type's scene check may ask while its component is read from a scene file. The check
-// (a static check(T&, SceneCheck&) of the type) runs once every component of the entity exists
-// and before references are resolved; it may also keep what it looked up in the component.
+// What a type's scene checks may ask while its component is read from a scene file. Two kinds:
+// - a static check(T&, SceneCheck&) runs once every component of the entity exists and before
+//   references are resolved; it may keep what it looked up in the component. Its error() takes
+//   a JSON pointer inside the component's "fields" ("/states/0/events").
+// - a member check(SceneCheck&) const runs once every entity and reference of the file exists,
+//   for faults the field types alone cannot show (a zero size, a missing mesh). Its error()
+//   takes the name of the scene field at fault, empty for the component as a whole.
 class SceneCheck {
 public:
-    // A fault at `pointer`, a JSON pointer inside the component's "fields" ("/states/0/events").
-    virtual void error(std::string_view pointer, std::string message) = 0;
+    virtual void error(std::string_view where, std::string message) = 0;
     virtual const Registry& registry() const = 0;
     // The sound clips of the scenes folder (sounds/NAME.wav).
     virtual const ClipLibrary& clips() const = 0;
@@ -56,6 +59,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
     std::vector<HandlerInfo> handlers;
+    // Runs when a scene file is read, once every entity and reference of the file exists. Set for
+    // types with a member `void check(SceneCheck&) const`.
+    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -126,6 +132,8 @@ public:
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
         if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
             info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
+        if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
+            info->check_built = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -155,7 +163,7 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: Label, Image, Button, Panel, Rect, Animator, AudioSource.
+// The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator, AudioSource.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

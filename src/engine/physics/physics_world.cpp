@@ -123,6 +123,7 @@ struct PhysicsWorld::Impl {
         std::uint64_t a, b;  // serials, a < b
         int slot_a, slot_b;
         bool trigger;
+        bool told_a = true, told_b = true;  // each side heard of the pair (its enter ran, or an earlier step's)
         bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
         bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
     };
@@ -491,7 +492,7 @@ struct PhysicsWorld::Impl {
             if (!p.trigger) continue;
             const bool gone_is_a = p.a == serial;
             const ColliderRec& o = colliders[static_cast<std::size_t>(gone_is_a ? p.slot_b : p.slot_a)];
-            if (!o.live || o.serial != (gone_is_a ? p.b : p.a)) continue;
+            if (!o.live || o.serial != (gone_is_a ? p.b : p.a) || !(gone_is_a ? p.told_b : p.told_a)) continue;
             if (Collider* other = o.collider.get()) queue(Kind::trigger_exit, *other, gone);
         }
         if (any) std::erase_if(pairs, [serial](const Pair& p) { return p.a == serial || p.b == serial; });
@@ -646,8 +647,8 @@ struct PhysicsWorld::Impl {
                 const Collider* c1 = r1.collider.get();
                 if (!c0 || !c1) continue;
                 const bool trigger = c0->trigger || c1->trigger;
-                if (r0.serial < r1.serial) now.push_back({r0.serial, r1.serial, s0, s1, trigger});
-                else now.push_back({r1.serial, r0.serial, s1, s0, trigger});
+                if (r0.serial < r1.serial) now.push_back({r0.serial, r1.serial, s0, s1, trigger, false, false});
+                else now.push_back({r1.serial, r0.serial, s1, s0, trigger, false, false});
             }
         }
         std::sort(now.begin(), now.end());
@@ -685,6 +686,7 @@ struct PhysicsWorld::Impl {
                 queue_pair(now[j].trigger ? Kind::trigger_enter : Kind::collision_enter, now[j]);
                 ++j;
             } else {
+                now[j].told_a = now[j].told_b = true;
                 if (now[j].trigger) queue_pair(Kind::trigger_stay, now[j]);
                 ++i;
                 ++j;
@@ -703,6 +705,15 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // `self` hears of its pair with `other` now: leaving later tells it of the end.
+    void mark_told(const Collider& self, const Collider& other) {
+        const std::uint64_t a = std::min(self.serial(), other.serial());
+        const std::uint64_t b = std::max(self.serial(), other.serial());
+        const auto it = std::lower_bound(pairs.begin(), pairs.end(), Pair{a, b, 0, 0, false});
+        if (it == pairs.end() || it->a != a || it->b != b) return;
+        (self.serial() == a ? it->told_a : it->told_b) = true;
+    }
+
     // Runs the queued reports in order. Hooks may switch things off or remove them: a report
     // runs only while its collider is in the world, and its other side is still in the world
     // (or, for an exit, still exists). Reports queued by hooks run in the same pass.
@@ -714,6 +725,7 @@ struct PhysicsWorld::Impl {
             Collider* other = r.other.get();
             auto still = [&] { return self->slot_ >= 0 && (r.kind == Kind::trigger_exit || other->slot_ >= 0); };
             if (!self || !other || !still()) continue;
+            if (r.kind == Kind::trigger_enter || r.kind == Kind::collision_enter) mark_told(*self, *other);
             Entity& e = self->entity();
             for (std::size_t k = 0; k < e.components().size() && still(); ++k) run(r.kind, *e.components()[k], *other);
             if (Entity* be = r.body_entity.get())

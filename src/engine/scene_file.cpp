@@ -281,13 +281,18 @@ private:
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
             else {
-                // Where each component stands in the file: ones that failed to read are left out.
+                // Where each component stands in the file (ones that failed to be made are left
+                // out), and whether its fields read cleanly: a check of broken fields would only
+                // repeat their faults.
                 std::vector<std::size_t> file_index;
+                std::vector<bool> clean;
                 for (std::size_t i = 0; i < it->size(); ++i) {
+                    const std::size_t before = found_;
                     read_component((*it)[i], inner.at("components").at(i), *e);
                     file_index.resize(e->components().size(), i);
+                    clean.resize(e->components().size(), found_ == before);
                 }
-                check_components(*e, inner.at("components"), file_index);
+                check_components(*e, inner.at("components"), file_index, clean);
             }
         }
         if (auto it = node.find("children"); it != node.end()) {
@@ -384,7 +389,8 @@ private:
     }
 
     // Types with a scene check look at their component once the entity has all of its own.
-    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index) {
+    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
+                          const std::vector<bool>& clean) {
         class Check final : public SceneCheck {
         public:
             Check(SceneBuilder& builder, const Place& at) : builder_(builder), at_(at) {}
@@ -400,7 +406,7 @@ private:
         };
         for (std::size_t i = 0; i < e.components().size(); ++i) {
             Component& c = *e.components()[i];
-            if (!c.type() || !c.type()->check) continue;
+            if (!c.type() || !c.type()->check || !clean[i]) continue;
             const Place at = components.at(file_index[i]);
             Check check(*this, at);
             c.type()->check(c, check);

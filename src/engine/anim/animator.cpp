@@ -398,8 +398,11 @@ void Animator::step(float dt) {
     const bool include_start = fresh_;
     fresh_ = false;
     if (apply_root_motion && state.root_motion != glm::vec3(0.0f)) {
+        // A state that does not loop holds its end: it moves no further once it got there.
+        const double length = state.length;
+        const double moved = state.loop ? advance : std::max(0.0, std::min(time_, length) - std::min(before, length));
         Transform& t = transform();
-        t.set_position(t.position() + t.rotation() * (state.root_motion * static_cast<float>(advance)));
+        t.set_position(t.position() + t.rotation() * (state.root_motion * static_cast<float>(moved)));
     }
     run_events(state, before, time_, include_start);
     // An event may have changed the state or switched the animator off: this step is over.

@@ -13,6 +13,8 @@ void AudioSource::describe(Describe<AudioSource>& d) {
     d.field<&AudioSource::loop>("loop");
     d.field<&AudioSource::play_on_wake>("play_on_wake");
     d.field<&AudioSource::spatial>("spatial");
+    d.handler<&AudioSource::play>("play");
+    d.handler<&AudioSource::stop>("stop");
 }
 
 void AudioSource::check(AudioSource& source, SceneCheck& check) {

@@ -10,8 +10,17 @@ void ClipLibrary::load(const fs::path& dir, std::vector<Fault>& faults) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".wav") files.push_back(entry.path());
+    const fs::path inside = fs::canonical(dir, ec);
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".wav") continue;
+        // As with templates: a link that leads out of the folder is not read.
+        const fs::path target = fs::weakly_canonical(entry.path(), ec);
+        if (ec || target.parent_path() != inside) {
+            faults.push_back({"sounds/" + entry.path().filename().string(), "leaves the sounds folder; keep clips inside it"});
+            continue;
+        }
+        files.push_back(entry.path());
+    }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         AudioClip clip;

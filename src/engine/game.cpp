@@ -19,6 +19,8 @@ Game::Game(const Registry& registry, const SceneLibrary& library, Settings setti
     registry_.reset_statics();
     prefs_ = std::make_unique<Prefs>(log_, options.prefs_path);
     system_.allow(settings_.values());
+    navigation_ = std::make_unique<Navigation>(log_);
+    navigation_->set_cache_dir(options.nav_cache_dir);
     physics_ = std::make_unique<PhysicsWorld>(log_);
     scenes_ = std::make_unique<Scenes>(*this, library);
 }

@@ -13,6 +13,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/nav/navigation.h"
 #include "engine/prefs.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
@@ -41,6 +42,7 @@ struct GameOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     Log::Sink log_sink;  // empty: standard error
+    std::string nav_cache_dir;  // where built navigation meshes are kept; empty: none
 };
 
 class Game {
@@ -57,6 +59,7 @@ public:
     Input& input() { return input_; }
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
+    Navigation& navigation() { return *navigation_; }
     PhysicsWorld& physics() { return *physics_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
@@ -92,6 +95,8 @@ private:
     AnimationStep animation_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
+    // Before the scenes: agents leave the navigation when the scenes go.
+    std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<PhysicsWorld> physics_;  // outlives the scenes: their bodies leave it as they go
     std::unique_ptr<Scenes> scenes_;
 };

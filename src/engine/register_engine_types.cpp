@@ -1,6 +1,8 @@
 // Every engine component type that scenes can name, on one screen.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_surface.h"
 #include "engine/physics/body.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
@@ -22,6 +24,8 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<NavSurface>("NavSurface");
+    registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
     // animation and sound
     registry.add<Animator>("Animator");

@@ -69,6 +69,8 @@ void Scenes::open_scene(int index) {
     // Removals asked for by the wakes belong to the opening: the scene shows without them.
     run_due_removals();
     collect_garbage();
+    // The navigation mesh, after every wake and before the first start.
+    game_.navigation().build_scene(roots_, game_.physics());
     game_.events().scene_opened(index);
 }
 
@@ -244,7 +246,8 @@ void Scenes::frame(float real_dt) {
     }
     // 4. update, the navigation step, the animation step
     run_hook(1);
-    // the navigation step belongs here: agents move before animation events see where they are
+    // Agents move before animation events see where they are.
+    game_.navigation().step(game_.clock().dt());
     game_.animation().step(game_.clock().dt());
     // 5. sequences and delayed calls   6. late update   7. gui
     run_timed();

@@ -83,6 +83,9 @@ std::string check_step(const std::vector<std::string>& w) {
     if (step == "wait") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "wait takes seconds (>= 0)";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
+    if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
+    if (step == "kill") return args(1) ? "" : "kill takes a PATH";
+    if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT]";

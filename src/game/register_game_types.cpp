@@ -49,6 +49,7 @@
 #include "kits/bars/bar_spawner.h"
 #include "kits/bars/progress_bar.h"
 #include "kits/shooter/damage_receiver.h"
+#include "kits/shooter/foot_walker.h"
 #include "kits/shooter/surface_type.h"
 #include "kits/vehicle/follow_camera.h"
 #include "kits/vehicle/vehicle.h"
@@ -63,6 +64,7 @@ Registry make_registry() {
     // kits
     r.add<BarSpawner>("BarSpawner");
     r.add<DamageReceiver>("DamageReceiver");
+    r.add<FootWalker>("FootWalker");
     r.add<ProgressBar>("ProgressBar");
     r.add<SurfaceType>("SurfaceType");
     r.add<Vehicle>("Vehicle");

@@ -70,11 +70,18 @@ private:
     }
 };
 
+class StepCounter : public rb::Component {
+public:
+    int steps = 0;
+    void physics_step() override { ++steps; }
+};
+
 const rb::Registry& registry() {
     static const rb::Registry instance = [] {
         rb::Registry r;
         rb::register_engine_types(r);
         r.add<Recorder>("Recorder");
+        r.add<StepCounter>("StepCounter");
         return r;
     }();
     return instance;
@@ -170,6 +177,13 @@ TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
     EXPECT_EQ(frame().size(), 3u);
 }
 
+TEST_F(Physics, StaticColliderFollowsItsEntity) {
+    open(zone_scene);
+    frame();
+    move("Zone", {10, 1, 0});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone"}));
+}
+
 // --- hooks that change the world in the middle of a step's reports ---
 
 TEST_F(Physics, HookRemovingItsOwnEntityStopsEveryFurtherReportOfIt) {
@@ -256,6 +270,47 @@ TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
     EXPECT_NEAR(ball.local_velocity().x, 2, 0.01f);
 }
 
+TEST_F(Physics, SwitchingOffTakesBodiesAndTheirCollidersOutAndOnBringsThemBack) {
+    open(fall_scene);
+    frame();
+    EXPECT_EQ(physics().body_count(), 3u);
+    EXPECT_EQ(physics().collider_count(), 4u);
+    entity("Ball").set_active(false);
+    EXPECT_EQ(physics().body_count(), 2u);
+    EXPECT_EQ(physics().collider_count(), 3u);
+    entity("Held").get_component<rb::Body>()->set_enabled(false);
+    EXPECT_EQ(physics().collider_count(), 2u);  // its collider leaves with it
+    entity("Ball").set_active(true);
+    entity("Held").get_component<rb::Body>()->set_enabled(true);
+    frame();
+    EXPECT_EQ(physics().body_count(), 3u);
+    EXPECT_EQ(physics().collider_count(), 4u);
+}
+
+TEST_F(Physics, KinematicBodyPushesDynamicOnes) {
+    open(fall_scene);
+    frames(30);
+    for (int i = 0; i < 40; ++i) {
+        move("Pusher", entity("Pusher").transform().position() + glm::vec3(0.1f, 0, 0));
+        frame();
+    }
+    EXPECT_GT(entity("Ball").transform().position().x, 0.5f);
+    EXPECT_NEAR(entity("Pusher").transform().position().x, 1.0f, 1e-4f);  // it goes where it is put
+}
+
+TEST_F(Physics, AVeryLongFrameRunsABoundedNumberOfSteps) {
+    open(fall_scene);
+    auto& counter = rb::test::component_at<StepCounter>(game_->scenes(), "Pusher");
+    frame();
+    counter.steps = 0;
+    game_->frame(10.0f);
+    EXPECT_GT(counter.steps, 0);
+    EXPECT_LE(counter.steps, rb::PhysicsWorld::max_steps_per_frame);
+    counter.steps = 0;
+    frame();  // the rest of the long frame was dropped
+    EXPECT_EQ(counter.steps, 1);
+}
+
 TEST_F(Physics, ConstraintsHoldTheBodyAndClearingThemFreesIt) {
     open(fall_scene);
     frames(25);
@@ -295,6 +350,18 @@ TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("Deep"), std::string::npos);
     EXPECT_EQ(physics().body_count(), 0u);
+}
+
+TEST_F(Physics, BodyWhosePositionIsNoLongerANumberIsSwitchedOffWithOneWarning) {
+    open(fall_scene);
+    frame();
+    entity("Ball").get_component<rb::Body>()->set_velocity({std::nanf(""), 0, 0});
+    frames(5);
+    EXPECT_FALSE(entity("Ball").active_self());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("Ball"), std::string::npos);
+    EXPECT_TRUE(std::isfinite(entity("Ball").transform().position().x));
+    EXPECT_EQ(physics().body_count(), 2u);
 }
 
 // --- raycasts and triangles ---

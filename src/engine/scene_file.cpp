@@ -143,17 +143,18 @@ private:
     };
     // A component whose type checks itself once the file's entities and references exist.
     struct Check {
-        const Component* component;
+        Component* component;
         std::string file;
         std::string pointer;  // of the component
     };
     class CheckReport final : public SceneCheck {
     public:
         CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
-        void error(std::string_view field, std::string message) override {
-            std::string pointer = check_.pointer;
-            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
-            builder_.error(check_.file, std::move(pointer), std::move(message));
+        void error(std::string_view pointer, std::string message) override {
+            std::string at = check_.pointer;
+            // A bare field name ("size") is taken as that field's pointer ("/size").
+            if (!pointer.empty()) at += (pointer.front() == '/' ? "/fields" : "/fields/") + std::string(pointer);
+            builder_.error(check_.file, std::move(at), std::move(message));
         }
         const Registry& registry() const override { return builder_.registry_; }
         const ClipLibrary& clips() const override { return builder_.library_.clips_; }
@@ -165,7 +166,7 @@ private:
     void run_checks() {
         for (const Check& c : checks_) {
             CheckReport report(*this, c);
-            c.component->type()->check_built(*c.component, report);
+            c.component->type()->check(*c.component, report);
         }
         checks_.clear();
     }
@@ -362,7 +363,6 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
-        if (type->check_built) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -388,28 +388,14 @@ private:
         }
     }
 
-    // Types with a scene check look at their component once the entity has all of its own.
+    // Types with a scene check look at their component once the file's entities and references
+    // exist (run_checks), and only when its fields read cleanly.
     void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
                           const std::vector<bool>& clean) {
-        class Check final : public SceneCheck {
-        public:
-            Check(SceneBuilder& builder, const Place& at) : builder_(builder), at_(at) {}
-            void error(std::string_view pointer, std::string message) override {
-                builder_.error(*at_.file, at_.at("fields").pointer() + std::string(pointer), std::move(message));
-            }
-            const Registry& registry() const override { return builder_.registry_; }
-            const ClipLibrary& clips() const override { return builder_.library_.clips_; }
-
-        private:
-            SceneBuilder& builder_;
-            const Place& at_;
-        };
         for (std::size_t i = 0; i < e.components().size(); ++i) {
             Component& c = *e.components()[i];
             if (!c.type() || !c.type()->check || !clean[i]) continue;
-            const Place at = components.at(file_index[i]);
-            Check check(*this, at);
-            c.type()->check(c, check);
+            checks_.push_back({&c, *components.file, components.at(file_index[i]).pointer()});
         }
     }
 

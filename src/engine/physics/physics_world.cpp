@@ -92,6 +92,7 @@ struct PhysicsWorld::Impl {
         std::uint64_t serial = 0;
         int body = -1;  // the owning body's slot; -1 static
         bool live = false;
+        bool trigger = false;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleMesh> mesh;
         std::unique_ptr<btCollisionObject> object;  // its own object; null for a solid part of a body's shape
@@ -172,6 +173,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Collider>> pending_colliders;
     std::vector<Pair> pairs;  // touching or overlapping after the last step, sorted
     std::vector<Pair> now;    // gathered after a step
+    std::vector<Pair> seen;   // the last step's pairs in manifold order, before sorting
     std::vector<Report> reports;
     bool dispatching = false;
     std::vector<Ref<Entity>> fallen;
@@ -354,6 +356,7 @@ struct PhysicsWorld::Impl {
         r.serial = c.serial();
         r.body = body_slot;
         r.live = true;
+        r.trigger = c.trigger;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
         c.slot_ = slot;
@@ -628,29 +631,37 @@ struct PhysicsWorld::Impl {
         return part >= 0 && static_cast<std::size_t>(part) < b.solids.size() ? b.solids[static_cast<std::size_t>(part)] : -1;
     }
 
+    // The pairs touching or overlapping after a step, sorted. The points of one manifold all
+    // belong to one pair of colliders (a compound's parts each get manifolds of their own).
     void gather() {
         now.clear();
         const int n = dispatcher.getNumManifolds();
         for (int m = 0; m < n; ++m) {
             const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-            const btCollisionObject* o0 = manifold->getBody0();
-            const btCollisionObject* o1 = manifold->getBody1();
-            for (int k = 0; k < manifold->getNumContacts(); ++k) {
-                const btManifoldPoint& point = manifold->getContactPoint(k);
-                if (point.getDistance() > touching_distance) continue;
-                const int s0 = collider_slot(o0, point.m_index0);
-                const int s1 = collider_slot(o1, point.m_index1);
-                if (s0 < 0 || s1 < 0 || s0 == s1) continue;
-                const ColliderRec& r0 = colliders[static_cast<std::size_t>(s0)];
-                const ColliderRec& r1 = colliders[static_cast<std::size_t>(s1)];
-                const Collider* c0 = r0.collider.get();
-                const Collider* c1 = r1.collider.get();
-                if (!c0 || !c1) continue;
-                const bool trigger = c0->trigger || c1->trigger;
-                if (r0.serial < r1.serial) now.push_back({r0.serial, r1.serial, s0, s1, trigger, false, false});
-                else now.push_back({r1.serial, r0.serial, s1, s0, trigger, false, false});
-            }
+            const int points = manifold->getNumContacts();
+            int k = 0;
+            while (k < points && manifold->getContactPoint(k).getDistance() > touching_distance) ++k;
+            if (k == points) continue;
+            const btManifoldPoint& point = manifold->getContactPoint(k);
+            const int s0 = collider_slot(manifold->getBody0(), point.m_index0);
+            const int s1 = collider_slot(manifold->getBody1(), point.m_index1);
+            if (s0 < 0 || s1 < 0 || s0 == s1) continue;
+            const ColliderRec& r0 = colliders[static_cast<std::size_t>(s0)];
+            const ColliderRec& r1 = colliders[static_cast<std::size_t>(s1)];
+            if (!r0.live || !r1.live) continue;
+            const bool trigger = r0.trigger || r1.trigger;
+            if (r0.serial < r1.serial) now.push_back({r0.serial, r1.serial, s0, s1, trigger, false, false});
+            else now.push_back({r1.serial, r0.serial, s1, s0, trigger, false, false});
         }
+        // Bullet keeps its manifolds in the same order while nothing starts or stops touching:
+        // then the pairs are the last step's, already sorted.
+        const bool same = now.size() == seen.size() &&
+                          std::equal(now.begin(), now.end(), seen.begin(), [](const Pair& x, const Pair& y) { return x == y; });
+        if (same) {
+            now = pairs;
+            return;
+        }
+        seen = now;
         std::sort(now.begin(), now.end());
         now.erase(std::unique(now.begin(), now.end()), now.end());
     }

@@ -171,13 +171,13 @@ void Vehicle::on_disable() { release_rig(); }
 void Vehicle::on_destroy() { release_rig(); }
 
 void Vehicle::check(SceneCheck& report) const {
-    if (!(wheel_radius > 0.0f)) report.error("wheel_radius", "a Vehicle needs a wheel_radius above 0");
-    if (!(suspension_length > 0.0f)) report.error("suspension_length", "a Vehicle needs a suspension_length above 0");
-    if (!(motor_force >= 0.0f)) report.error("motor_force", "motor_force cannot be negative");
-    if (!(brake_force >= 0.0f)) report.error("brake_force", "brake_force cannot be negative");
+    if (!(wheel_radius > 0.0f)) report.error("/wheel_radius", "a Vehicle needs a wheel_radius above 0");
+    if (!(suspension_length > 0.0f)) report.error("/suspension_length", "a Vehicle needs a suspension_length above 0");
+    if (!(motor_force >= 0.0f)) report.error("/motor_force", "motor_force cannot be negative");
+    if (!(brake_force >= 0.0f)) report.error("/brake_force", "brake_force cannot be negative");
     if (!entity().get_component<Body>()) report.error("", "a Vehicle needs a Body on its entity");
     if (wheel_models.size() > wheels.size())
-        report.error("wheel_models", "there are more wheel models than wheels");
+        report.error("/wheel_models", "there are more wheel models than wheels");
 }
 
 void Vehicle::describe(Describe<Vehicle>& d) {

@@ -11,11 +11,20 @@
 // raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
 // same four wheels on a bare world.
 //
+// Allocations through operator new during the timed steps are counted ("allocs_per_step" must
+// read 0: steps may not allocate; Bullet's own pools are not counted).
+//
+// BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
+//
 // Run in a Release build: ./bench/physics_bench
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +38,22 @@
 #include "game/register_game_types.h"
 
 extern bool gDisableDeactivation;  // Bullet's switch for sleeping bodies
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+void* counted(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,7 +105,10 @@ void BM_LayerBoxes(benchmark::State& state) {
     }
     rb::PhysicsWorld& world = s.game->physics();
     for (int i = 0; i < 50; ++i) world.step(step);  // settled
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) world.step(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["bodies"] = static_cast<double>(world.body_count());
     gDisableDeactivation = false;
 }
@@ -150,7 +178,10 @@ void BM_LayerVehicle(benchmark::State& state) {
     }
     s.game->input().set_axis("Vertical", 1);
     for (int i = 0; i < 50; ++i) s.game->frame(step);
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) s.game->frame(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
 
@@ -187,6 +218,37 @@ void BM_RawVehicle(benchmark::State& state) {
     raw.clear();
 }
 BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
+
+// Two minutes of driving at 60 frames a second on a flat level (ground, car with its wheel
+// models, follow camera, the four hold buttons), throttle held and the steering switched every
+// 5 s: the goal is under 0.24 s of CPU for the whole run (500 times real time).
+void BM_DriveTwoMinutes(benchmark::State& state) {
+    const std::string scene = std::string(vehicle_scene).substr(0, std::string(vehicle_scene).rfind("] }")) + R"(,
+  { "name": "Camera", "components": [ { "type": "FollowCamera", "fields": { "target": { "ref": "Car" } } } ] },
+  { "name": "Controls", "children": [
+    { "name": "Left", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },
+    { "name": "Right", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": 1 } } ] },
+    { "name": "Throttle", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": 1 } } ] },
+    { "name": "Brake", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": -1 } } ] } ] } ] })";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<SceneGame>(scene);
+        if (!s->game) {
+            state.SkipWithError("the scene did not read");
+            return;
+        }
+        s->game->input().set_axis("Vertical", 1);
+        state.ResumeTiming();
+        for (int frame = 0; frame < 120 * 60; ++frame) {
+            if (frame % 300 == 0) s->game->input().set_axis("Horizontal", (frame / 300) % 2 ? 0.5f : -0.5f);
+            s->game->frame(1.0f / 60.0f);
+        }
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DriveTwoMinutes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ constexpr int fall_scene = 1;
 constexpr int compound_scene = 2;
 constexpr int deep_scene = 3;
 constexpr int ray_scene = 4;
+constexpr int shapes_scene = 5;
 
 constexpr float one_step = 0.02f;
 
@@ -165,6 +166,15 @@ TEST_F(Physics, SwitchingOffOrRemovingOneSideTellsTheOtherAtOnce) {
     EXPECT_EQ(game_->scenes().find("Probe2"), nullptr);
 }
 
+TEST_F(Physics, ClosingTheSceneTellsItsEntitiesNothingOfEachOther) {
+    open(zone_scene);
+    move("Probe", {0, 1, 0});
+    frame();
+    game_->scenes().request_open(fall_scene);
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe", "Zone[off].trigger_stay Probe", "Probe.trigger_stay Zone"}));
+    EXPECT_EQ(game_->scenes().index(), fall_scene);
+}
+
 TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
     open(zone_scene);
     move("Probe", {0, 1, 0});
@@ -253,6 +263,25 @@ TEST_F(Physics, CompoundPartsReportToTheirOwnEntityAndToTheBodysEntity) {
     EXPECT_EQ(frame(), (Lines{"Wall.trigger_enter Sensor", "Sensor.trigger_enter Wall", "Car.trigger_enter Wall"}));
 }
 
+TEST_F(Physics, CapsulesRestOnMeshesAndKinematicMeshesCarryBodies) {
+    open(shapes_scene);
+    const Lines all = frames(60);
+    // The box falls 0.5 m onto the lift (which tells no one: no component), the pill 1 m.
+    EXPECT_EQ(all, (Lines{"Rider.collision_enter Lift", "Ground.collision_enter Pill", "Pill.collision_enter Ground"}));
+    EXPECT_NEAR(entity("Pill").transform().position().y, 1.0f, 0.02f);  // upright, 2 m end to end
+    EXPECT_NEAR(entity("Rider").transform().position().y, 0.75f, 0.02f);
+    // The lift rises; the box on it goes up with it.
+    for (int i = 0; i < 50; ++i) {
+        move("Lift", entity("Lift").transform().position() + glm::vec3(0, 0.02f, 0));
+        frame();
+    }
+    EXPECT_NEAR(entity("Rider").transform().position().y, 1.75f, 0.02f);
+    const auto hit = physics().raycast({3, 5, 3}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->entity().name(), "Ground");
+    EXPECT_NEAR(hit->distance, 5.0f, 1e-4f);
+}
+
 // --- bodies and their entities ---
 
 TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
@@ -268,6 +297,11 @@ TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
     EXPECT_LT(p.y, 5.0f);  // falling again from there
     EXPECT_NEAR(ball.get_velocity().x, 2, 0.01f);
     EXPECT_NEAR(ball.local_velocity().x, 2, 0.01f);
+    // Turned in code: the body turns there too, and its velocity in own axes follows.
+    entity("Ball").transform().set_euler_angles({0, 90, 0});
+    frame();
+    EXPECT_GT(glm::dot(entity("Ball").transform().forward(), glm::vec3(1, 0, 0)), 0.999f);
+    EXPECT_NEAR(ball.local_velocity().z, 2, 0.01f);
 }
 
 TEST_F(Physics, SwitchingOffTakesBodiesAndTheirCollidersOutAndOnBringsThemBack) {

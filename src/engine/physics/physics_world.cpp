@@ -93,6 +93,7 @@ struct PhysicsWorld::Impl {
         int body = -1;  // the owning body's slot; -1 static
         bool live = false;
         bool trigger = false;
+        bool is_mesh = false;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleMesh> mesh;
         std::unique_ptr<btCollisionObject> object;  // its own object; null for a solid part of a body's shape
@@ -176,6 +177,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> seen;   // the last step's pairs in manifold order, before sorting
     std::vector<Report> reports;
     bool dispatching = false;
+    int holds = 0;
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -357,6 +359,7 @@ struct PhysicsWorld::Impl {
         r.body = body_slot;
         r.live = true;
         r.trigger = c.trigger;
+        r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
         c.slot_ = slot;
@@ -378,25 +381,32 @@ struct PhysicsWorld::Impl {
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
         r.pose = relative(b.synced, collider_pose(c));
-        if (c.trigger || mesh) {
-            // Triggers and meshes ride along as objects of their own: a trigger part must not push,
-            // and a mesh inside a compound would hide which part was touched.
-            r.object = std::make_unique<btCollisionObject>();
-            r.object->setCollisionShape(r.shape.get());
-            r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
-            r.object->setUserIndex(slot);
-            r.object->setUserIndex2(body_slot + 1);
-            int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
-            if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-            r.object->setCollisionFlags(flags);
-            r.object->setActivationState(DISABLE_DEACTIVATION);
-            const int group = c.trigger ? group_body_trigger : group_kinematic;
-            world.addCollisionObject(r.object.get(), group, mask_of(group));
-            b.riders.push_back(slot);
+        // A mesh is the body's own shape only when it is all of it (see rebuild_shape).
+        if (c.trigger || (mesh && !(r.pose == Pose{} && b.solids.empty()))) {
+            make_rider(slot, b);
         } else {
             b.solids.push_back(slot);
             b.shape_dirty = true;
         }
+    }
+
+    // Triggers and some meshes ride along with their body as objects of their own, placed
+    // before every step: a trigger part must not push, and a mesh inside a compound would hide
+    // which part was touched (its triangle takes the place of the part's index).
+    void make_rider(int slot, BodyRec& b) {
+        ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
+        r.object = std::make_unique<btCollisionObject>();
+        r.object->setCollisionShape(r.shape.get());
+        r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
+        r.object->setUserIndex(slot);
+        r.object->setUserIndex2(b.rigid->getUserIndex2());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        r.object->setCollisionFlags(flags);
+        r.object->setActivationState(DISABLE_DEACTIVATION);
+        const int group = r.trigger ? group_body_trigger : group_kinematic;
+        world.addCollisionObject(r.object.get(), group, mask_of(group));
+        b.riders.push_back(slot);
     }
 
     // The body's shape from its solid colliders: the one shape itself when it sits at the body's
@@ -407,6 +417,17 @@ struct PhysicsWorld::Impl {
         std::sort(b.solids.begin(), b.solids.end(), [&](int x, int y) {
             return colliders[static_cast<std::size_t>(x)].serial < colliders[static_cast<std::size_t>(y)].serial;
         });
+        // A mesh stays the body's shape only while it is its one solid collider at its origin.
+        if (b.solids.size() > 1 || (b.solids.size() == 1 && !(colliders[static_cast<std::size_t>(b.solids[0])].pose == Pose{})))
+            for (std::size_t i = 0; i < b.solids.size();) {
+                const int s = b.solids[i];
+                if (!colliders[static_cast<std::size_t>(s)].is_mesh) {
+                    ++i;
+                    continue;
+                }
+                b.solids.erase(b.solids.begin() + static_cast<std::ptrdiff_t>(i));
+                make_rider(s, b);
+            }
         btCollisionShape* shape = b.empty.get();
         std::unique_ptr<btCompoundShape> compound;
         if (b.solids.size() == 1 && colliders[static_cast<std::size_t>(b.solids[0])].pose == Pose{}) {
@@ -503,7 +524,7 @@ struct PhysicsWorld::Impl {
 
     // Exits queued by a change outside the report pass are told now; inside it, the pass runs them.
     void dispatch_queued() {
-        if (!dispatching && !reports.empty()) dispatch();
+        if (!dispatching && holds == 0 && !reports.empty()) dispatch();
     }
 
     // --- stepping ---
@@ -805,6 +826,13 @@ void PhysicsWorld::entity_leaving(Entity& entity) {
             }
         }
     });
+    impl_->dispatch_queued();
+}
+
+void PhysicsWorld::hold_reports() { ++impl_->holds; }
+
+void PhysicsWorld::release_reports() {
+    if (impl_->holds > 0) --impl_->holds;
     impl_->dispatch_queued();
 }
 

@@ -75,6 +75,21 @@ TEST(Transform, EulerAnglesTurnTheAxesAsTheSceneFormatSays) {
     EXPECT_TRUE(near(e.transform().up(), {0, 1, 0}));
 }
 
+TEST(Transform, LookRotationWithWorldUpMatchesTheBasisOfItsAxes) {
+    // Forward along the direction, right level (perpendicular to world up), up completing the
+    // basis: checked against directions all round, steep ones and the half turn included.
+    const glm::vec3 directions[] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},     {-1, 0, 0},  {3, 4, 5},
+                                    {-2, -7, 1}, {0.001f, 9, 0}, {1e-7f, 0, -1}, {-4, 0.5f, -3e-4f}};
+    for (const glm::vec3& d : directions) {
+        const glm::quat q = Transform::look_rotation(d);
+        const glm::vec3 f = glm::normalize(d);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+        EXPECT_TRUE(near(q * glm::vec3(0, 0, 1), f, 1e-5f)) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR((q * glm::vec3(1, 0, 0)).y, 0.0f, 1e-5f);
+        EXPECT_GT((q * glm::vec3(0, 1, 0)).y, -1e-6f);
+    }
+}
+
 class TransformTree : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/data_paths.h"
 #include "app/scenario.h"
 #include "engine/anim/animator.h"
 #include "engine/field_json.h"
@@ -529,6 +530,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
+    game_options.nav_cache_dir = default_nav_cache_dir();
     game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);

@@ -418,16 +418,15 @@ void Navigation::step(float dt) {
         if (!a.enabled() || !a.entity().active_in_scene()) continue;
         const glm::vec3 at = a.transform().position();
         if (a.crowd_index_ >= 0 && glm::distance(at, a.written_) > 1e-3f) leave_crowd(a);  // moved by code
+        if (a.destination_ != a.seen_destination_) {
+            // Written as a field: the same as set_destination (off the mesh it is put back).
+            const glm::vec3 wanted = a.destination_;
+            a.destination_ = a.seen_destination_;
+            a.set_destination(wanted);
+        }
         if (a.crowd_index_ < 0) {
             if (a.placement_tried_ && at == a.written_) continue;  // still off the mesh
             if (!place(a)) continue;
-        }
-        if (a.destination_ != a.seen_destination_) {
-            // Written as a field: the same as set_destination.
-            a.seen_destination_ = a.destination_;
-            a.has_destination_ = true;
-            a.target_pending_ = true;
-            a.arrived_ = false;
         }
         if (Impl::params_changed(a)) {
             const dtCrowdAgentParams params = m.params_of(a);
@@ -446,6 +445,14 @@ void Navigation::step(float dt) {
             continue;
         }
         a.held_ = false;
+        if (a.target_pending_ && !a.routed_ &&
+            flat_distance(crowd.getAgent(a.crowd_index_)->npos, a.destination_) <=
+                std::max(a.stopping_distance, arrive_distance)) {
+            // Already there (a target that moves a little within the stopping distance): no search.
+            a.target_pending_ = false;
+            a.arrived_ = true;
+            a.sent_ = a.destination_;
+        }
         if (a.target_pending_) {
             const bool due = !a.routed_ || glm::distance(a.destination_, a.sent_) > retarget_distance ||
                              (m.frame + a.serial_) % retarget_period == 0;

@@ -174,6 +174,39 @@ TEST_F(Creatures, BarePathStaysAndItsCreatureHasNoPoints) {
     EXPECT_EQ(points->type->size(points->slot(dino)), 0u);
 }
 
+// Level type 10 draws every placeholder's template afresh from 0...8, type 13 from the bought
+// types: over several seeds every allowed template turns up and no other ever does.
+TEST_F(Creatures, RandomLevelTypesDrawEachPlacementAfresh) {
+    struct Case {
+        std::int32_t level_type;
+        std::int32_t bought;
+        std::set<std::string> allowed;
+    };
+    const std::vector<Case> cases = {
+        {10, 0, {"Animal0", "Animal1", "Animal2", "Animal3", "Animal4", "Animal5", "Animal6", "Animal7", "Animal8"}},
+        {13, 3, {"Animal0", "Animal1", "Animal2"}},
+        {13, 1, {"Animal0"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> seen;
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            auto g = make_game(seed);
+            g->prefs().set_int(StringKeys::Key_LevelType, c.level_type);
+            g->prefs().set_int(StringKeys::Key_Level_TypeOverAll, c.bought);
+            ASSERT_TRUE(g->scenes().open_now(animals));
+            int placed = 0;
+            for (const auto& root : g->scenes().roots()) {
+                if (root->name().rfind("Animal", 0) != 0 || root->name() == "Animals") continue;
+                ++placed;
+                seen.insert(root->name());
+            }
+            EXPECT_EQ(placed, 30);
+        }
+        EXPECT_EQ(seen, c.allowed) << "level type " << c.level_type << ", bought " << c.bought;
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
 // Tiers of three, one and none: never the last of three, the single one always, nothing from none.
 TEST_F(Creatures, TierPicksNeverDrawTheLast) {
     for (std::uint64_t seed : {1u, 7u, 12345u}) {

@@ -163,6 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
             "Movenav on Zombie: path point 5 is not among its 3 points"}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A life that no whole number of the bar can show leaves the bar as it was, with one warning;
+// hits go on counting down that life.
+TEST_F(Creatures, LifePastTheBarsRange) {
+    for (const float life : {1e30f, -1e30f, 2147483648.0f}) {
+        lines.clear();
+        auto g = make_game();
+        ASSERT_TRUE(g->scenes().open_now(loose));
+        auto& zombie = test::component_at<Movenav>(g->scenes(), "Zombie");
+        zombie.life = life;
+        g->frame(dt);
+        const auto& bar = test::component_at<ProgressBar>(g->scenes(), "Zombie/HealthBar");
+        EXPECT_EQ(bar.max, 100);
+        EXPECT_EQ(bar.value, 100);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().rfind("Movenav on Zombie: life ", 0), 0u) << lines.front();
+        zombie.Damage(DamageRecord{});
+        EXPECT_EQ(bar.value, 90);
+    }
+}
+
 // A creature path with no parent keeps its empty self; its creature got an empty path.
 TEST_F(Creatures, BarePathStaysAndItsCreatureHasNoPoints) {
     auto g = make_game();

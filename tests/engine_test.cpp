@@ -179,6 +179,44 @@ TEST(Transform, RotateAroundMovesOnTheCircleAndTurnsAlong) {
 
 // --- Ref ---
 
+TEST(Clock, RefusesATimeScaleThatIsNotAFiniteNumberAtLeastZero) {
+    struct Case {
+        float scale;
+        bool taken;
+    };
+    const Case cases[] = {{0.5f, true},
+                          {0.0f, true},
+                          {-0.0f, true},
+                          {1e30f, true},
+                          {std::numeric_limits<float>::quiet_NaN(), false},
+                          {std::numeric_limits<float>::infinity(), false},
+                          {-std::numeric_limits<float>::infinity(), false},
+                          {-0.001f, false},
+                          {-std::numeric_limits<float>::denorm_min(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        std::vector<std::string> warnings;
+        rb::Log log;
+        log.set_sink([&](rb::LogLevel level, std::string_view line) {
+            if (level == rb::LogLevel::warning) warnings.emplace_back(line);
+        });
+        rb::Clock clock(&log);
+        clock.set_time_scale(0.25f);
+        clock.set_time_scale(c.scale);
+        clock.advance(0.5f);
+        if (c.taken) {
+            EXPECT_EQ(clock.time_scale(), c.scale);
+            EXPECT_FALSE(std::signbit(clock.time_scale()));
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_EQ(clock.time_scale(), 0.25f);
+            EXPECT_EQ(clock.dt(), 0.125f);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("refused"), std::string::npos) << warnings[0];
+        }
+    }
+}
+
 TEST(Ref, ReadsNullOnceTheObjectIsGone) {
     EXPECT_EQ(Ref<Entity>(), nullptr);
     EXPECT_EQ(Ref<Entity>(nullptr), nullptr);

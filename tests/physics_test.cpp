@@ -339,9 +339,10 @@ TEST_F(Physics, AVeryLongFrameRunsABoundedNumberOfSteps) {
     counter.steps = 0;
     game_->frame(10.0f);
     EXPECT_GT(counter.steps, 0);
-    EXPECT_LE(counter.steps, rb::PhysicsWorld::max_steps_per_frame);
+    // at most Clock::max_frame_time of game time reaches the physics in one frame
+    EXPECT_LE(counter.steps, static_cast<int>(rb::Clock::max_frame_time / rb::Clock::fixed_step + 0.5f));
     counter.steps = 0;
-    frame();  // the rest of the long frame was dropped
+    frame();  // the rest of the long frame was dropped: a frame of one step holds one step
     EXPECT_EQ(counter.steps, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -89,10 +90,6 @@ public:
         // The simulated ad networks start as in a new process and speak into the transcript.
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
-        const Settings& s = game.settings();
-        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
-                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
-                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.events().anim_entered = [this](const Entity& e, std::string_view state) {
@@ -477,7 +474,9 @@ private:
                 break;
             }
         }
-        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        // A string set from a script may hold any bytes: shown with the invalid ones replaced.
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              ", expected " + want);
         return std::nullopt;
     }
 
@@ -504,10 +503,15 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     std::string text = options.script_text;
     if (text.empty()) {
+        // A folder opens as a stream that reads as empty: it would pass as a script without steps.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_file, ec))
+            return give_up(options.script_file + ": cannot be read: it is a folder, not a script file");
         std::ifstream in(options.script_file, std::ios::binary);
         if (!in) return give_up(options.script_file + ": cannot be read");
         std::stringstream buffer;
         buffer << in.rdbuf();
+        if (in.bad()) return give_up(options.script_file + ": cannot be read");
         text = buffer.str();
     }
     auto parsed = parse_script(text, options.script_file);

@@ -24,10 +24,9 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
-    registry.add<HoldButton>("HoldButton");
-    // navigation
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
+    registry.add<HoldButton>("HoldButton");
     // physics
     registry.add<Body>("Body");
     registry.add<BoxCollider>("BoxCollider");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,11 @@ std::string escape_pointer_token(std::string_view token) {
     return out;
 }
 
+// Paths join names with '/' and give "." a meaning of its own: such names could not be found.
+bool addressable(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 const char* json_kind(const json& v) {
     switch (v.type()) {
         case json::value_t::null: return "null";
@@ -54,7 +60,103 @@ const char* json_kind(const json& v) {
     }
 }
 
-// Reads and parses a JSON file; on failure the error names the line and column.
+// "line L, column C" of the character before 1-based byte position `byte`, as the parser counts.
+std::string line_and_column(const std::string& text, std::size_t byte) {
+    const std::size_t at = std::min<std::size_t>(byte == 0 ? 0 : byte - 1, text.size());
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document as the library's own parser does, and refuses two things it would let
+// through: a key given twice in one object (the last would silently win, so a typo loses a
+// value) and nesting deeper than SceneLibrary::max_json_depth (every later walk over the
+// document would go that deep). No error leaves as an exception: each becomes `problem`, with
+// the place as a JSON pointer or, for the parser's own errors, a line and column.
+class StrictJson {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    StrictJson(const std::string& text, json& out) : text_(text), dom_(out, false) {}
+
+    std::optional<SceneError> problem;  // file left empty: the caller knows it
+
+    bool null() { return value() && dom_.null(); }
+    bool boolean(bool v) { return value() && dom_.boolean(v); }
+    bool number_integer(number_integer_t v) { return value() && dom_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return value() && dom_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return value() && dom_.number_float(v, s); }
+    bool string(string_t& v) { return value() && dom_.string(v); }
+    bool binary(binary_t& v) { return value() && dom_.binary(v); }
+    bool start_object(std::size_t n) { return value() && open(true) && dom_.start_object(n); }
+    bool start_array(std::size_t n) { return value() && open(false) && dom_.start_array(n); }
+    bool end_object() {
+        open_.pop_back();
+        return dom_.end_object();
+    }
+    bool end_array() {
+        open_.pop_back();
+        return dom_.end_array();
+    }
+    bool key(string_t& k) {
+        Open& object = open_.back();
+        if (!object.keys.insert(k).second) {
+            object.key = k;
+            problem = SceneError{"", pointer(), "the key \"" + k + "\" appears more than once in this object; give each key once"};
+            return false;
+        }
+        object.key = k;
+        return dom_.key(k);
+    }
+    template <class Exception>
+    bool parse_error(std::size_t byte, const std::string&, const Exception& e) {
+        const bool syntax = e.id >= 100 && e.id < 200;
+        problem = SceneError{"", "", (syntax ? "is not valid JSON: " : "cannot be read: ") + line_and_column(text_, byte) +
+                                         ": " + text_after_colon(e.what()) + (e.id == 406 ? " (numbers must fit a double)" : "")};
+        return false;
+    }
+    bool is_errored() const { return dom_.is_errored(); }
+
+private:
+    struct Open {
+        bool object;
+        std::size_t index = 0;  // elements so far, in an array
+        std::string key;        // the key being read, in an object
+        std::set<std::string, std::less<>> keys;
+    };
+
+    // Before every value: it takes the next place in an open array.
+    bool value() {
+        if (!open_.empty() && !open_.back().object) ++open_.back().index;
+        return true;
+    }
+    bool open(bool object) {
+        if (open_.size() >= SceneLibrary::max_json_depth) {
+            problem = SceneError{"", pointer(), "values nest deeper than " + std::to_string(SceneLibrary::max_json_depth) +
+                                                    " levels; keep the nesting shallower"};
+            return false;
+        }
+        open_.push_back(Open{object, 0, {}, {}});
+        return true;
+    }
+    std::string pointer() const {
+        std::string out;
+        for (const Open& o : open_) out += "/" + (o.object ? escape_pointer_token(o.key) : std::to_string(o.index - 1));
+        return out;
+    }
+
+    const std::string& text_;
+    Dom dom_;
+    std::vector<Open> open_;
+};
+
+// Reads and parses a JSON file strictly (see StrictJson); on failure the error names the place.
 const json* read_json_file(const fs::path& path, const std::string& shown, std::vector<std::unique_ptr<json>>& documents,
                            std::vector<SceneError>& errors) {
     std::ifstream in(path, std::ios::binary);
@@ -66,15 +168,12 @@ const json* read_json_file(const fs::path& path, const std::string& shown, std::
         return nullptr;
     }
     auto document = std::make_unique<json>();
-    try {
-        *document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-        const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
-        errors.push_back({shown, "", "is not valid JSON: line " + std::to_string(line) + ", column " +
-                                         std::to_string(column) + ": " + text_after_colon(e.what())});
+    StrictJson reader(text, *document);
+    const bool read = json::sax_parse(text, &reader, json::input_format_t::json, true);
+    if (!read || reader.problem || reader.is_errored()) {
+        SceneError e = reader.problem.value_or(SceneError{"", "", "is not valid JSON"});
+        e.file = shown;
+        errors.push_back(std::move(e));
         return nullptr;
     }
     documents.push_back(std::move(document));
@@ -244,8 +343,10 @@ private:
     // name, tag, active, position, rotation, scale: on a plain entity and beside a template
     void read_pose_keys(const json& node, const Place& place, Entity& e) {
         if (auto it = node.find("name"); it != node.end()) {
-            if (it->is_string()) e.set_name(it->get<std::string>());
-            else error(place.at("name"), std::string("expected a string, got ") + json_kind(*it));
+            if (!it->is_string()) error(place.at("name"), std::string("expected a string, got ") + json_kind(*it));
+            else if (!addressable(it->get_ref<const std::string&>()))
+                error(place.at("name"), "expected a name that a path can address: not empty, without '/', not \".\" or \"..\"");
+            else e.set_name(it->get<std::string>());
         }
         if (auto it = node.find("tag"); it != node.end()) {
             if (it->is_string()) e.set_tag(it->get<std::string>());
@@ -270,6 +371,19 @@ private:
             return nullptr;
         }
         if (node.contains("template")) return place_template(node, place, depth);
+        // Later walks over the tree (waking, finding, removing) go as deep as the entities do.
+        if (entity_depth_ >= SceneLibrary::max_entity_depth) {
+            error(place, "entities nest deeper than " + std::to_string(SceneLibrary::max_entity_depth) +
+                             " levels (children and template copies); keep the tree shallower");
+            return nullptr;
+        }
+        ++entity_depth_;
+        std::unique_ptr<Entity> e = build_plain_entity(node, place, depth);
+        --entity_depth_;
+        return e;
+    }
+
+    std::unique_ptr<Entity> build_plain_entity(const json& node, const Place& place, int depth) {
         check_keys(node, place, {"name", "tag", "active", "position", "rotation", "scale", "components", "children"},
                    "an entity");
         auto name = node.find("name");
@@ -637,6 +751,7 @@ private:
     std::vector<Check> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
+    int entity_depth_ = 0;  // entities being built, inside each other
 };
 
 // --- the library ---
@@ -719,7 +834,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
                 errors.push_back({"build.json", where, "\"" + entry + "\" leaves the scenes folder; give a path inside it"});
                 continue;
             }
-            const std::string shown = fs::relative(full, root).generic_string();
+            const std::string shown = fs::relative(full, root, ec).generic_string();
             const json* doc = read_json_file(full, shown, lib.documents_, errors);
             if (!doc) continue;
             if (!doc->is_object()) {
@@ -761,7 +876,9 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     if (fs::is_directory(template_dir, ec)) {
         std::vector<fs::path> files;
         const fs::path inside = fs::canonical(template_dir, ec);
-        for (const auto& entry : fs::directory_iterator(template_dir, ec)) {
+        std::error_code walk;  // a folder that fails while listed ends the listing, as an empty one
+        for (fs::directory_iterator it(template_dir, walk), end; !walk && it != end; it.increment(walk)) {
+            const fs::directory_entry& entry = *it;
             if (entry.path().extension() != ".json") continue;
             const fs::path target = fs::weakly_canonical(entry.path(), ec);
             if (ec || target.parent_path() != inside) {

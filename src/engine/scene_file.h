@@ -46,6 +46,11 @@ public:
                                               const Settings& settings, std::vector<SceneError>& errors);
     ~SceneLibrary();
 
+    // Limits that keep every walk over a document or an entity tree shallow: deeper input is an
+    // error at the place where it goes too deep.
+    static constexpr std::size_t max_json_depth = 256;  // objects and lists inside each other, in any file
+    static constexpr int max_entity_depth = 100;        // entities as children of each other, templates included
+
     bool has_scene(int index) const;
     int build_size() const { return static_cast<int>(scenes_.size()); }
     // The entities of a scene, built from its file and not yet in any world.

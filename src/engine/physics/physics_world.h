@@ -27,9 +27,6 @@ struct RayHit {
 
 class PhysicsWorld {
 public:
-    // A frame runs at most this many physics steps; game time left over is dropped, so one very
-    // long frame cannot stall the game.
-    static constexpr int max_steps_per_frame = 8;
     static constexpr float gravity = -9.81f;  // [m/s^2] along y
     static constexpr float fall_limit = -1000.0f;  // [m] a body below it is switched off
 

@@ -113,6 +113,9 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                : "wait takes seconds (>= 0), fewer than 2^63 frames at the frame rate";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
+    if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
+    if (step == "kill") return args(1) ? "" : "kill takes a PATH";
+    if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int32(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT] (int32)";

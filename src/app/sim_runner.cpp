@@ -26,6 +26,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/shooter/damage_receiver.h"
 
 namespace rb {
 
@@ -57,6 +58,8 @@ std::string show(const glm::vec3& v) { return "[" + show(v.x) + ", " + show(v.y)
 struct StepFailure {
     std::string detail;
 };
+
+constexpr float default_hit_amount = 10.0f;  // a `hit` without AMOUNT deals what a rifle shot does
 
 int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string_view path) {
     const std::size_t slash = path.find('/');
@@ -310,8 +313,28 @@ private:
                 e->transform().set_euler_angles({number(w[2]), number(w[3]), number(w[4])});
             } else if (step == "activate" || step == "deactivate") {
                 e->set_active(step == "activate");
+            } else if (step == "hit" || step == "kill") {
+                return hit(*e, w);
+            } else if (step == "remove") {
+                scenes.remove(*e, w.size() == 3 ? static_cast<float>(number(w[2])) : 0.0f);
             }
         }
+        return std::nullopt;
+    }
+
+    // A shot that met a collider of the entity: the record goes where a weapon's would.
+    std::optional<StepFailure> hit(Entity& e, const std::vector<std::string>& w) {
+        int reached = 0;
+        if (w[0] == "kill") {
+            reached = deliver_kill(e);
+        } else {
+            DamageRecord record;
+            record.amount = w.size() == 3 ? static_cast<float>(number(w[2])) : default_hit_amount;
+            record.point = e.transform().position();
+            record.direction = e.transform().forward();
+            reached = deliver_hit(e, record);
+        }
+        if (reached == 0) return StepFailure{"neither the entity at " + w[1] + " nor an ancestor has a DamageReceiver"};
         return std::nullopt;
     }
 

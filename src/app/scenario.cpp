@@ -112,6 +112,11 @@ std::string check_step(const std::vector<std::string>& w) {
         return (m == 4 || (m == 5 && is_number(w[6]))) && is_number(w[3]) && is_number(w[4]) && is_number(w[5])
                    ? ""
                    : "expect " + kind + " takes PATH X Y Z [TOL]";
+    if (kind == "material")
+        return (m == 6 || (m == 7 && is_number(w[8]))) && is_number(w[4]) && is_number(w[5]) && is_number(w[6]) &&
+                       is_number(w[7])
+                   ? ""
+                   : "expect material takes PATH NAME X Y Z W [TOL]";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
     if (kind == "no") return m == 2 && w[2] == "event" ? "" : "expect no event takes \"TEXT\"";

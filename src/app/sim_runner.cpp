@@ -14,6 +14,8 @@
 #include "app/scenario.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
+#include "engine/render/renderer.h"
+#include "engine/render/terrain.h"
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
@@ -46,6 +48,9 @@ std::string show(float v) {
 }
 
 std::string show(const glm::vec3& v) { return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + "]"; }
+std::string show(const glm::vec4& v) {
+    return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + ", " + show(v.w) + "]";
+}
 
 // A step that cannot be carried out: the line fails and the run goes on.
 struct StepFailure {
@@ -330,8 +335,30 @@ private:
             expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
         } else if (kind == "field") {
             return expect_field(w);
+        } else if (kind == "material") {
+            expect_material(*e, w);
         }
         return std::nullopt;
+    }
+
+    // The entity's Renderer material, or its Terrain's when it has no Renderer.
+    void expect_material(const Entity& e, const std::vector<std::string>& w) {
+        const Material* material = nullptr;
+        if (const auto* renderer = e.get_component<Renderer>()) material = &renderer->material();
+        else if (const auto* terrain = e.get_component<Terrain>()) material = &terrain->material();
+        const std::string& path = w[2];
+        const std::string& name = w[3];
+        if (!material) {
+            expectation(false, "the entity at " + path + " has no Renderer or Terrain");
+            return;
+        }
+        const glm::vec4 want(number(w[4]), number(w[5]), number(w[6]), number(w[7]));
+        const double tolerance = w.size() == 9 ? number(w[8]) : 1e-4;
+        const glm::vec4 got = material->get_vector(name);
+        bool close = true;
+        for (int i = 0; i < 4; ++i) close = close && std::fabs(got[i] - want[i]) <= tolerance;
+        expectation(close, "the material vector " + name + " of " + path + " is " + show(got) +
+                               (material->has_vector(name) ? "" : " (never set)") + ", expected " + show(want));
     }
 
     std::optional<StepFailure> expect_field(const std::vector<std::string>& w) {
@@ -351,6 +378,7 @@ private:
                 held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
                 break;
             }
+            case ValueKind::vec2:
             case ValueKind::vec3:
             case ValueKind::vec4: {
                 const json v = json::parse(want, nullptr, false);

@@ -134,7 +134,7 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: Label, Image, Button, Panel, Rect.
+// The engine's own scene types: Label, Image, Button, Panel, Rect, Camera, Renderer, Light, Terrain.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

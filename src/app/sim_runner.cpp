@@ -75,7 +75,8 @@ bool text_matches(const std::string& pattern, const std::string& line) {
 
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet) : script_(std::move(script)), out_(out), quiet_(quiet) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, ScriptHost* host)
+        : script_(std::move(script)), out_(out), quiet_(quiet), host_(host) {}
     ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
@@ -104,6 +105,7 @@ public:
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
+        if (host_) host_->finished(*game_);
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -143,7 +145,10 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) game_->frame(1.0f / fps_);
+        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+            if (host_) host_->frame(*game_, 1.0f / fps_);
+            else game_->frame(1.0f / fps_);
+        }
     }
 
     std::optional<std::string_view> pref_key(const std::string& name) const {
@@ -229,7 +234,7 @@ private:
             if (step == "click") {
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
-                button->click();
+                if (!host_ || !host_->click(*e)) button->click();
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));
@@ -417,6 +422,7 @@ private:
     Script script_;
     std::ostream& out_;
     bool quiet_;
+    ScriptHost* host_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -459,13 +465,14 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
     }
 
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, options.host);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
+    if (options.host) options.host->attach(game);
     return runner.run();
 }
 

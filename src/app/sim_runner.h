@@ -8,6 +8,24 @@
 
 namespace rb {
 
+class Entity;
+class Game;
+
+// What carries out the frames a script asks for: by default the runner steps the game itself;
+// the desktop window draws every frame and presses buttons through the screen.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // The game exists; before the first step.
+    virtual void attach(Game& game) = 0;
+    // One frame of `dt` seconds.
+    virtual void frame(Game& game, float dt) = 0;
+    // A `click` step on an entity that has a Button: true when the host pressed it its own way.
+    virtual bool click(Entity& entity) = 0;
+    // After the last step, before the summary line.
+    virtual void finished(Game& game) = 0;
+};
+
 struct SimOptions {
     std::string script_file;  // shown in messages; read from disk unless script_text is given
     std::string script_text;
@@ -16,6 +34,7 @@ struct SimOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     bool quiet = false;  // only failures and the summary
+    ScriptHost* host = nullptr;  // null: headless
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

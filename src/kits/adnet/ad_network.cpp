@@ -13,7 +13,14 @@ struct State {
     std::array<std::string, 4> banner_ids;
     std::array<std::string, 4> interstitial_ids;
     AdNetwork::Sink sink;
+    AdPresenter* presenter = nullptr;
 };
+
+// Outlives resets: views unlist themselves when they go, whatever the network's state.
+std::vector<const BannerView*>& banner_list() {
+    static std::vector<const BannerView*> views;
+    return views;
+}
 
 State& state() {
     static State instance;
@@ -28,7 +35,11 @@ int slot_of(const std::array<std::string, 4>& ids, std::string_view id) {
 
 }  // namespace
 
-void AdNetwork::reset() { state() = State{}; }
+void AdNetwork::reset() {
+    AdPresenter* presenter = state().presenter;
+    state() = State{};
+    state().presenter = presenter;
+}
 
 void AdNetwork::set_sink(Sink sink) { state().sink = std::move(sink); }
 
@@ -65,5 +76,12 @@ ShowResult AdNetwork::video_result() { return state().video_result; }
 void AdNetwork::report(const std::string& line) {
     if (state().sink) state().sink(line);
 }
+
+void AdNetwork::set_presenter(AdPresenter* presenter) { state().presenter = presenter; }
+AdPresenter* AdNetwork::presenter() { return state().presenter; }
+
+const std::vector<const BannerView*>& AdNetwork::banners() { return banner_list(); }
+void AdNetwork::list_banner(const BannerView* view) { banner_list().push_back(view); }
+void AdNetwork::unlist_banner(const BannerView* view) { std::erase(banner_list(), view); }
 
 }  // namespace rb::adnet

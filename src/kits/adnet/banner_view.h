@@ -13,6 +13,9 @@ enum class AdPosition { top, bottom };
 class BannerView {
 public:
     BannerView(std::string ad_unit_id, AdSize size, AdPosition position);
+    ~BannerView();
+    BannerView(const BannerView&) = delete;
+    BannerView& operator=(const BannerView&) = delete;
 
     // Answered at once: loaded when the network fills banners.
     void load(const AdRequest& request);
@@ -24,6 +27,7 @@ public:
     bool visible() const { return visible_; }
     AdPosition position() const { return position_; }
     const std::string& ad_unit_id() const { return ad_unit_id_; }
+    int slot() const { return slot_; }
 
 private:
     std::string ad_unit_id_;

@@ -80,6 +80,7 @@ std::string check_step(const std::vector<std::string>& w) {
     if (step == "frames") return args(1) && is_count(w[1]) ? "" : "frames takes a number of frames";
     if (step == "wait") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "wait takes seconds (>= 0)";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
+    if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT]";

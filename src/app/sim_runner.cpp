@@ -18,6 +18,7 @@
 #include "engine/render/terrain.h"
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/label.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
@@ -235,6 +236,14 @@ private:
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
                 if (!host_ || !host_->click(*e)) button->click();
+            } else if (step == "hold") {
+                auto* button = e->get_component<HoldButton>();
+                if (!button) return StepFailure{"the entity at " + w[1] + " has no HoldButton"};
+                const bool down = w[2] == "down";
+                if (!host_ || !host_->hold(*e, down)) {
+                    if (down) button->press();
+                    else button->release();
+                }
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));

@@ -22,6 +22,9 @@ public:
     virtual void frame(Game& game, float dt) = 0;
     // A `click` step on an entity that has a Button: true when the host pressed it its own way.
     virtual bool click(Entity& entity) = 0;
+    // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it
+    // its own way.
+    virtual bool hold(Entity& entity, bool down) = 0;
     // After the last step, before the summary line.
     virtual void finished(Game& game) = 0;
 };

@@ -16,6 +16,10 @@ void Component::late_update() {}
 void Component::gui() {}
 void Component::on_disable() {}
 void Component::on_destroy() {}
+void Component::collision_enter(Collider&) {}
+void Component::trigger_enter(Collider&) {}
+void Component::trigger_stay(Collider&) {}
+void Component::trigger_exit(Collider&) {}
 
 Transform& Component::transform() const { return entity_->transform(); }
 

@@ -11,6 +11,7 @@
 
 namespace rb {
 
+class Collider;
 class Entity;
 class Game;
 class Transform;
@@ -47,6 +48,16 @@ public:
     virtual void on_disable();
     // When the entity is removed or its scene closes; the last hook.
     virtual void on_destroy();
+
+    // Contact reports, after each physics step and before the next, to every component of the
+    // collider's entity (disabled ones too) and of the entity of the body it belongs to.
+    // `other` is the other collider. Two solid colliders began touching (one on a dynamic body):
+    virtual void collision_enter(Collider& other);
+    // A trigger and another collider began to overlap, overlap still (every later step), or no
+    // longer do (also at once when the other side leaves the world):
+    virtual void trigger_enter(Collider& other);
+    virtual void trigger_stay(Collider& other);
+    virtual void trigger_exit(Collider& other);
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);

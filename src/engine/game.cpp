@@ -1,5 +1,6 @@
 #include "engine/game.h"
 
+#include "engine/physics/physics_world.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 
@@ -18,11 +19,13 @@ Game::Game(const Registry& registry, const SceneLibrary& library, Settings setti
     registry_.reset_statics();
     prefs_ = std::make_unique<Prefs>(log_, options.prefs_path);
     system_.allow(settings_.values());
+    physics_ = std::make_unique<PhysicsWorld>(log_);
     scenes_ = std::make_unique<Scenes>(*this, library);
 }
 
 Game::~Game() {
     scenes_.reset();
+    physics_.reset();
     if (running == this) running = nullptr;
 }
 

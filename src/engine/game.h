@@ -19,6 +19,7 @@
 
 namespace rb {
 
+class PhysicsWorld;
 class Registry;
 class SceneLibrary;
 
@@ -48,6 +49,7 @@ public:
     Input& input() { return input_; }
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
+    PhysicsWorld& physics() { return *physics_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
@@ -78,6 +80,7 @@ private:
     GameEvents events_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
+    std::unique_ptr<PhysicsWorld> physics_;  // outlives the scenes: their bodies leave it as they go
     std::unique_ptr<Scenes> scenes_;
 };
 

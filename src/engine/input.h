@@ -13,10 +13,28 @@ enum class Key { back, count };
 
 class Input {
 public:
+    // A held on-screen button gives the axis its value (the latest hold of that axis wins);
+    // otherwise the keyboard or pad value counts.
     float axis(std::string_view name) const {
+        for (auto it = holds_.rbegin(); it != holds_.rend(); ++it)
+            if (it->axis == name) return it->value;
         for (const auto& [axis_name, value] : axes_)
             if (axis_name == name) return value;
         return 0.0f;
+    }
+    // The keyboard or pad value alone, whatever buttons are held.
+    float device_axis(std::string_view name) const {
+        for (const auto& [axis_name, value] : axes_)
+            if (axis_name == name) return value;
+        return 0.0f;
+    }
+    // An on-screen button (`owner`) holds the axis at `value` until released.
+    void hold_axis(const void* owner, std::string_view name, float value) {
+        release_axis(owner);
+        holds_.push_back({owner, std::string(name), value});
+    }
+    void release_axis(const void* owner) {
+        std::erase_if(holds_, [owner](const Hold& h) { return h.owner == owner; });
     }
     void set_axis(std::string_view name, float value) {
         for (auto& [axis_name, held] : axes_)
@@ -47,7 +65,14 @@ private:
     };
     static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
 
+    struct Hold {
+        const void* owner;
+        std::string axis;
+        float value;
+    };
+
     std::vector<std::pair<std::string, float>> axes_;
+    std::vector<Hold> holds_;  // in the order they were pressed
     std::array<KeyState, static_cast<std::size_t>(Key::count)> keys_{};
 };
 

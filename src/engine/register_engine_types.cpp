@@ -1,10 +1,16 @@
 // Every engine component type that scenes can name, on one screen.
+#include "engine/physics/body.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
@@ -22,6 +28,13 @@ void register_engine_types(Registry& registry) {
     registry.add<Renderer>("Renderer");
     registry.add<Light>("Light");
     registry.add<Terrain>("Terrain");
+    registry.add<HoldButton>("HoldButton");
+    // physics
+    registry.add<Body>("Body");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<SphereCollider>("SphereCollider");
+    registry.add<CapsuleCollider>("CapsuleCollider");
+    registry.add<MeshCollider>("MeshCollider");
 }
 
 }  // namespace rb

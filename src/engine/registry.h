@@ -30,6 +30,17 @@ struct HandlerInfo {
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
 };
 
+// Where a component's own check reports a fault that the field types alone cannot show (a zero
+// size, a missing mesh, a mass a body cannot have). `field` names the scene field at fault; empty
+// for the component as a whole.
+class SceneCheck {
+public:
+    virtual void error(std::string_view field, std::string message) = 0;
+
+protected:
+    ~SceneCheck() = default;
+};
+
 struct TypeInfo {
     std::string name;
     std::unique_ptr<Component> (*create)() = nullptr;
@@ -37,6 +48,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
     std::vector<HandlerInfo> handlers;
+    // Runs when a scene file is read, once every entity and reference of the file exists. Set for
+    // types with a member `void check(SceneCheck&) const`.
+    void (*check)(const Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -105,6 +119,8 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
+            info->check = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -134,7 +150,8 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: Label, Image, Button, Panel, Rect, Camera, Renderer, Light, Terrain.
+// The engine's own scene types: the UI widgets, the physics bodies and colliders, and the
+// rendering components.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

@@ -115,6 +115,7 @@ public:
     void resolve(const std::vector<std::unique_ptr<Entity>>& roots) {
         for (const Fixup& f : fixups_) resolve_one(f, roots);
         fixups_.clear();
+        run_checks();
     }
 
 private:
@@ -140,6 +141,33 @@ private:
             return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
         }
     };
+    // A component whose type checks itself once the file's entities and references exist.
+    struct Check {
+        const Component* component;
+        std::string file;
+        std::string pointer;  // of the component
+    };
+    class CheckReport final : public SceneCheck {
+    public:
+        CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
+        void error(std::string_view field, std::string message) override {
+            std::string pointer = check_.pointer;
+            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
+            builder_.error(check_.file, std::move(pointer), std::move(message));
+        }
+
+    private:
+        SceneBuilder& builder_;
+        const Check& check_;
+    };
+    void run_checks() {
+        for (const Check& c : checks_) {
+            CheckReport report(*this, c);
+            c.component->type()->check(*c.component, report);
+        }
+        checks_.clear();
+    }
+
     struct Fixup {
         std::string file;
         std::string pointer;  // of the "ref" or "target" value
@@ -320,6 +348,7 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
+        if (type->check) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -578,6 +607,7 @@ private:
     std::vector<SceneError>& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
+    std::vector<Check> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
 };

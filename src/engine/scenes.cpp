@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/game.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene_file.h"
 
 namespace rb {
@@ -112,6 +113,8 @@ Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* p
 
 void Scenes::remove(Entity& entity, float delay) {
     removals_.push_back({Ref<Entity>(&entity), game_.clock().time() + std::max(0.0f, delay)});
+    // Gone from the physics world at once; the entity itself goes at the end of the frame.
+    if (delay <= 0.0f) game_.physics().entity_leaving(entity);
 }
 
 void Scenes::keep_on_scene_change(Entity& entity) {
@@ -228,9 +231,14 @@ void Scenes::frame(float real_dt) {
     run_pending_starts();
     // 3. physics steps on the fixed step of game time
     physics_time_ += game_.clock().dt();
-    while (physics_time_ >= Clock::fixed_step) {
+    for (int steps = 0; physics_time_ >= Clock::fixed_step; ++steps) {
+        if (steps == PhysicsWorld::max_steps_per_frame) {
+            physics_time_ = 0.0;  // the rest of a very long frame is dropped
+            break;
+        }
         physics_time_ -= Clock::fixed_step;
         run_hook(0);
+        game_.physics().step(Clock::fixed_step);
     }
     // 4. update   5. sequences and delayed calls   6. late update   7. gui
     run_hook(1);

@@ -34,6 +34,8 @@
 #include "game/state/StartHandler.h"
 #include "game/state/StartRaceMod.h"
 #include "kits/bars/progress_bar.h"
+#include "kits/vehicle/follow_camera.h"
+#include "kits/vehicle/vehicle.h"
 
 namespace rb {
 
@@ -44,6 +46,8 @@ Registry make_registry() {
     register_engine_types(r);
     // kits
     r.add<ProgressBar>("ProgressBar");
+    r.add<Vehicle>("Vehicle");
+    r.add<FollowCamera>("FollowCamera");
     // ads
     r.add<AdsChecker>("AdsChecker");
     r.add<AdsScript>("AdsScript");

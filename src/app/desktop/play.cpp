@@ -102,6 +102,17 @@ public:
         return true;
     }
 
+    bool hold(Entity& entity, bool down) override {
+        glm::vec4 area;
+        if (!ui_->window_rect(entity, area)) {
+            game_->log().warning("hold: " + entity.name() + " is not on screen; the pointer goes down on whatever is there");
+            area = {-10, -10, 1, 1};
+        }
+        // The pointer stays where it is until the next hold or click moves it.
+        mapper_.script_pointer({area.x + area.z * 0.5f, area.y + area.w * 0.5f}, down);
+        return true;
+    }
+
     void finished(Game& game) override { redraw_for_screenshot(game); }
 
     // Until the window closes, the game quits or the frames ran.

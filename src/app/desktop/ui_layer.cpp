@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/scenes.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect.h"
@@ -87,7 +88,8 @@ void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
         child_origin = {area.x, area.y};
         auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
         nodes_.push_back({&entity, rect, area, 0, entity.get_component<Button>(), enabled(entity.get_component<Image>()),
-                          enabled(entity.get_component<Label>()), enabled(entity.get_component<ProgressBar>())});
+                          enabled(entity.get_component<Label>()), enabled(entity.get_component<ProgressBar>()),
+                          enabled(entity.get_component<HoldButton>())});
     }
     for (const auto& child : entity.children()) lay_out(*child, child_origin);
     if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
@@ -120,6 +122,29 @@ void UiLayer::interact(const Pointers& pointers) {
         }
     }
     was_down_ = down;
+}
+
+void UiLayer::hold(const Pointers& pointers) {
+    still_held_.clear();
+    for (const Node& n : nodes_) {
+        if (!n.hold) continue;
+        const bool touched = std::any_of(pointers.held.begin(), pointers.held.end(), [&](const glm::vec2& p) { return inside(n.area, p); });
+        if (!touched) continue;
+        const bool ours = std::any_of(holding_.begin(), holding_.end(), [&](const Ref<HoldButton>& h) { return h.get() == n.hold; });
+        if (!ours) {
+            n.hold->press();
+            holding_.push_back(n.hold);
+        }
+        still_held_.push_back(n.hold);
+    }
+    // Let go of what no pointer holds any more, or what left the screen.
+    for (const Ref<HoldButton>& h : holding_) {
+        HoldButton* button = h.get();
+        if (!button) continue;
+        const bool kept = std::any_of(still_held_.begin(), still_held_.end(), [&](const Ref<HoldButton>& s) { return s.get() == button; });
+        if (!kept) button->release();
+    }
+    holding_.swap(still_held_);
 }
 
 bool UiLayer::window_rect(const Entity& entity, glm::vec4& out) const {
@@ -162,6 +187,11 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
     const float round = std::min(n.area.w, n.area.z) * 0.12f;
     const bool pressed = n.entity == pressed_.get() && was_down_;
+    if (n.hold && !n.image) {
+        const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);
+        draw.AddRectFilled(a, b, colour(face), round * 2);
+        draw.AddRect(a, b, colour({1, 1, 1, 0.6f}), round * 2, 0, 3.0f);
+    }
     if (n.image) {
         const float fill = std::clamp(n.image->fill_amount, 0.0f, 1.0f);
         const ImVec2 fill_end(a.x + (b.x - a.x) * fill, b.y);
@@ -237,10 +267,13 @@ void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int he
     scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
     nodes_.clear();
     for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
-    if (input) interact(pointers);
-    else {
+    if (input) {
+        interact(pointers);
+        hold(pointers);
+    } else {
         pressed_ = nullptr;
         was_down_ = pointers.primary_down;
+        hold(Pointers{});
     }
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
     if (camera) paint_floating_bars(draw, scenes, *camera, width, height);

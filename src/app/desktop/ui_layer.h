@@ -3,7 +3,8 @@
 // reference screen to the window, and turns pointer presses into button presses. Widgets are
 // drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
 // picture or button takes a press; a picture passes its press to the nearest Button on it or
-// its ancestors. ProgressBars outside any Rect float over their entity in the 3D view.
+// its ancestors. HoldButtons are held while any pointer is down on them, several at once with
+// several fingers. ProgressBars outside any Rect float over their entity in the 3D view.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@ class Button;
 class Camera;
 class Entity;
 class GlRenderer;
+class HoldButton;
 class Image;
 class Label;
 class ProgressBar;
@@ -66,10 +68,13 @@ private:
         Image* image;
         Label* label;
         ProgressBar* bar;
+        HoldButton* hold;
     };
 
     void lay_out(Entity& entity, const glm::vec2& origin);
     void interact(const Pointers& pointers);
+    // Hold buttons are held while any pointer (mouse or finger) is down on them.
+    void hold(const Pointers& pointers);
     int hit(const glm::vec2& point) const;
     void paint(ImDrawList& draw) const;
     void paint_node(ImDrawList& draw, const Node& node) const;
@@ -91,6 +96,8 @@ private:
     std::vector<ImFont*> fonts_;
     UiScale scale_;
     std::vector<Node> nodes_;
+    std::vector<Ref<HoldButton>> holding_;  // pressed by the pointers, to be released by them
+    std::vector<Ref<HoldButton>> still_held_;
     Ref<Entity> pressed_;  // the widget the primary pointer went down on, while it stays down
     bool was_down_ = false;
 };

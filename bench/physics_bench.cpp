@@ -1,0 +1,193 @@
+// What the engine's physics layer adds to Bullet, measured beside raw Bullet in the same run.
+//
+// BM_LayerBoxes/N steps a scene of N dynamic 1 m boxes resting on a static floor through
+// PhysicsWorld::step (entities moved in code carried in, one Bullet step, entities' transforms
+// and velocity fields synced out, contacts gathered and diffed); BM_RawBoxes/N steps the same
+// bodies (same shapes, masses, poses, broadphase and solver) in a bare btDiscreteDynamicsWorld.
+// Sleeping is switched off in both so every body works on every step.
+//
+// BM_LayerVehicle runs one frame of one physics step of a scene holding a ground and a car
+// with a Vehicle at full throttle (the component's physics_step, the world step with the
+// raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
+// same four wheels on a bare world.
+//
+// Run in a Release build: ./bench/physics_bench
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "bench/temp_dir.h"
+#include "engine/game.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "game/register_game_types.h"
+
+extern bool gDisableDeactivation;  // Bullet's switch for sleeping bodies
+
+namespace {
+
+constexpr float step = 0.02f;
+
+// Box i of n on a square grid 1.5 m apart, resting on the floor's top at y = 0.
+btVector3 box_position(int i, int n) {
+    int side = 1;
+    while (side * side < n) ++side;
+    return {static_cast<float>(i % side) * 1.5f, 0.5f, static_cast<float>(i / side) * 1.5f};
+}
+
+std::string boxes_scene(int n) {
+    std::string s = R"({ "entities": [ { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [2000, 1, 2000] } } ] })";
+    for (int i = 0; i < n; ++i) {
+        const btVector3 p = box_position(i, n);
+        s += R"(, { "name": "Box", "position": [)" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ", " +
+             std::to_string(p.z()) + R"(], "components": [ { "type": "Body" }, { "type": "BoxCollider" } ] })";
+    }
+    return s + "] }";
+}
+
+// A game with one scene open, read from a scratch folder.
+struct SceneGame {
+    explicit SceneGame(const std::string& scene) : dir("rb-physics-bench") {
+        bench::write_file(dir.path() / "build.json", R"({ "scenes": ["s.json"] })");
+        bench::write_file(dir.path() / "s.json", scene);
+        std::vector<rb::SceneError> errors;
+        library = rb::SceneLibrary::load(dir.path(), rb::game_registry(), settings, errors);
+        if (!library || !errors.empty()) return;
+        rb::GameOptions options;
+        options.log_sink = [](rb::LogLevel, std::string_view) {};
+        game = std::make_unique<rb::Game>(rb::game_registry(), *library, settings, std::move(options));
+        game->scenes().open_now(0);
+    }
+    bench::TempDir dir;
+    rb::Settings settings;
+    std::unique_ptr<rb::SceneLibrary> library;
+    std::unique_ptr<rb::Game> game;
+};
+
+void BM_LayerBoxes(benchmark::State& state) {
+    gDisableDeactivation = true;
+    const int n = static_cast<int>(state.range(0));
+    SceneGame s(boxes_scene(n));
+    if (!s.game) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    rb::PhysicsWorld& world = s.game->physics();
+    for (int i = 0; i < 50; ++i) world.step(step);  // settled
+    for (auto _ : state) world.step(step);
+    state.counters["bodies"] = static_cast<double>(world.body_count());
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_LayerBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+struct RawWorld {
+    RawWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+    }
+    // Objects declared after the world go first: take them out of it before that.
+    void clear() {
+        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i) world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+    }
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+};
+
+void BM_RawBoxes(benchmark::State& state) {
+    gDisableDeactivation = true;
+    const int n = static_cast<int>(state.range(0));
+    RawWorld raw;
+    btBoxShape floor_shape(btVector3(1000, 0.5f, 1000));
+    btCollisionObject floor;
+    floor.setCollisionShape(&floor_shape);
+    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    raw.world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < n; ++i) {
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+        btVector3 inertia;
+        shapes.back()->calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shapes.back().get(), inertia);
+        info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), box_position(i, n));
+        info.m_angularDamping = 0.05f;
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        raw.world.addRigidBody(bodies.back().get());
+    }
+    for (int i = 0; i < 50; ++i) raw.world.stepSimulation(step, 0, step);
+    for (auto _ : state) raw.world.stepSimulation(step, 0, step);
+    state.counters["bodies"] = n;
+    raw.clear();
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_RawBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+constexpr const char* vehicle_scene = R"({ "entities": [
+  { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [100000, 1, 100000] } } ] },
+  { "name": "Car", "position": [0, 1, 0],
+    "components": [
+      { "type": "Body", "fields": { "mass": 800 } },
+      { "type": "BoxCollider", "fields": { "size": [1.8, 0.6, 4] } },
+      { "type": "Vehicle", "fields": { "max_speed": 1000, "wheels": [[-0.8, -0.2, 1.4], [0.8, -0.2, 1.4], [-0.8, -0.2, -1.4], [0.8, -0.2, -1.4]],
+                                       "wheel_models": [ { "ref": "Car/W0" }, { "ref": "Car/W1" }, { "ref": "Car/W2" }, { "ref": "Car/W3" } ] } } ],
+    "children": [ { "name": "W0" }, { "name": "W1" }, { "name": "W2" }, { "name": "W3" } ] } ] })";
+
+void BM_LayerVehicle(benchmark::State& state) {
+    SceneGame s(vehicle_scene);
+    if (!s.game) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    s.game->input().set_axis("Vertical", 1);
+    for (int i = 0; i < 50; ++i) s.game->frame(step);
+    for (auto _ : state) s.game->frame(step);
+}
+BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
+
+void BM_RawVehicle(benchmark::State& state) {
+    RawWorld raw;
+    btBoxShape ground_shape(btVector3(50000, 0.5f, 50000));
+    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &ground_shape));
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    raw.world.addRigidBody(&ground);
+    btBoxShape chassis_shape(btVector3(0.9f, 0.3f, 2.0f));
+    btVector3 inertia;
+    chassis_shape.calculateLocalInertia(800.0f, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(800.0f, nullptr, &chassis_shape, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(0, 1, 0));
+    btRigidBody chassis(info);
+    chassis.setActivationState(DISABLE_DEACTIVATION);
+    raw.world.addRigidBody(&chassis);
+    btDefaultVehicleRaycaster raycaster(&raw.world);
+    btRaycastVehicle::btVehicleTuning tuning;
+    btRaycastVehicle vehicle(tuning, &chassis, &raycaster);
+    vehicle.setCoordinateSystem(0, 1, 2);
+    const btVector3 wheels[] = {{-0.8f, -0.2f, 1.4f}, {0.8f, -0.2f, 1.4f}, {-0.8f, -0.2f, -1.4f}, {0.8f, -0.2f, -1.4f}};
+    for (int i = 0; i < 4; ++i) vehicle.addWheel(wheels[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.4f, tuning, i < 2);
+    raw.world.addAction(&vehicle);
+    for (int i = 0; i < 50; ++i) raw.world.stepSimulation(step, 0, step);
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            vehicle.applyEngineForce(625.0f, i);
+            vehicle.updateWheelTransform(i, false);
+        }
+        raw.world.stepSimulation(step, 0, step);
+    }
+    raw.world.removeAction(&vehicle);
+    raw.clear();
+}
+BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

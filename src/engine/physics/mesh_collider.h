@@ -1,0 +1,30 @@
+#pragma once
+// A triangle mesh, never on a dynamic body (kinematic bodies and static ones only). Its
+// triangles come, in this order of preference, from:
+//  - `vertices` and `indices` given in the scene (local space, three indices a triangle);
+//  - `mesh`, a built-in shape: "box" (1 m cube), "plane" (10 x 10 m on x-z), "quad" (1 x 1 m on x-y);
+//  - a component on the same entity that provides a mesh (a renderer's, a terrain's).
+// With none of these it is a scene error.
+
+#include <string>
+#include <vector>
+
+#include "engine/physics/collider.h"
+
+namespace rb {
+
+class MeshCollider : public Collider {
+public:
+    std::string mesh;
+    std::vector<glm::vec3> vertices;  // [m, local]
+    std::vector<std::int32_t> indices;
+
+    // The local triangles; false when the collider has no mesh.
+    bool local_mesh(std::vector<glm::vec3>& out_vertices, std::vector<int>& out_indices) const;
+
+    void world_triangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
+    void check(SceneCheck& report) const;
+    static void describe(Describe<MeshCollider>& d);
+};
+
+}  // namespace rb

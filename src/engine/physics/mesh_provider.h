@@ -1,0 +1,20 @@
+#pragma once
+// A component that can hand its mesh to a MeshCollider on the same entity (a renderer's mesh, a
+// terrain's height field). Derive from it beside Component.
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace rb {
+
+class MeshProvider {
+public:
+    // Appends the mesh's triangles in the entity's local space; false when it has none.
+    virtual bool collision_mesh(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const = 0;
+
+protected:
+    ~MeshProvider() = default;
+};
+
+}  // namespace rb

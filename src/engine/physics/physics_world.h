@@ -1,0 +1,79 @@
+#pragma once
+// The physics world of a game (on Bullet; no Bullet type shows here). Bodies and colliders
+// join it when their entity is active and they are enabled, and leave it when switched off or
+// removed. One step: entities moved in code carry their bodies, Bullet steps once, entities
+// follow their bodies, then the contacts of the step are reported (see step()).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace rb {
+
+class Body;
+class Collider;
+class Entity;
+class Log;
+
+struct RayHit {
+    Collider* collider;
+    glm::vec3 point;   // [m, world]
+    glm::vec3 normal;  // unit, world
+    float distance;    // [m] from the ray's origin
+};
+
+class PhysicsWorld {
+public:
+    // A frame runs at most this many physics steps; game time left over is dropped, so one very
+    // long frame cannot stall the game.
+    static constexpr int max_steps_per_frame = 8;
+    static constexpr float gravity = -9.81f;  // [m/s^2] along y
+    static constexpr float fall_limit = -1000.0f;  // [m] a body below it is switched off
+
+    explicit PhysicsWorld(Log& log);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The closest solid collider along the ray within `max_distance` [m]; triggers are not hit,
+    // nor the colliders of `ignore` and its descendants when given. `direction` need not be unit.
+    std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
+                                  const Entity* ignore = nullptr) const;
+    // World-space triangles of every enabled solid collider on `root` and its active
+    // descendants, appended (boxes as 12 triangles, spheres and capsules as coarse meshes,
+    // mesh colliders as their mesh).
+    void solid_triangles(const Entity& root, std::vector<glm::vec3>& vertices, std::vector<int>& indices) const;
+
+    // One fixed step of `dt` [s]: then contact reports, before the next step.
+    void step(float dt);
+    // A removal was asked for: the tree's bodies and colliders leave the world at once, the
+    // other sides of their trigger overlaps are told.
+    void entity_leaving(Entity& entity);
+
+    // How many bodies and colliders are in the world (tests, benchmarks).
+    std::size_t body_count() const;
+    std::size_t collider_count() const;
+
+    // --- for Body and the colliders ---
+    void body_enabled(Body& body);
+    void body_disabled(Body& body);
+    void collider_enabled(Collider& collider);
+    void collider_disabled(Collider& collider);
+    // Puts waiting bodies and colliders into the world now (a body's operations need it there).
+    void flush();
+    void apply_force(Body& body, const glm::vec3& world, bool torque, bool impulse);
+    void write_velocity(Body& body);
+    void read_velocity(const Body& body, glm::vec3& linear, glm::vec3& angular_degrees) const;
+    void write_constraints(Body& body);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rb

@@ -1,0 +1,402 @@
+// The physics world's rules: contact reports (enter, stay, exit, their order and receivers,
+// changes made by hooks in the middle of a step's reports), bodies following their entities and
+// back, constraints, falling out of the world, raycasts, and the scene errors of bodies and
+// colliders. A recorder component appends "Entity.hook Other" to one list.
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/entity.h"
+#include "engine/game.h"
+#include "engine/physics/body.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/registry.h"
+#include "engine/scene_file.h"
+#include "engine/scenes.h"
+#include "engine/settings.h"
+#include "support/scene_lookup.h"
+
+#ifndef TEST_DATA_DIR
+#error "TEST_DATA_DIR must name the tests' data directory"
+#endif
+
+namespace {
+
+using rb::Entity;
+using Lines = std::vector<std::string>;
+
+constexpr int zone_scene = 0;
+constexpr int fall_scene = 1;
+constexpr int compound_scene = 2;
+constexpr int deep_scene = 3;
+constexpr int ray_scene = 4;
+
+constexpr float one_step = 0.02f;
+
+Lines& journal() {
+    static Lines lines;
+    return lines;
+}
+
+class Recorder : public rb::Component {
+public:
+    std::string label;  // told apart from another recorder on the same entity
+    // Runs after each recorded report, so a test can act from inside the report pass.
+    std::function<void(std::string_view hook, rb::Collider& other)> act;
+
+    void collision_enter(rb::Collider& other) override { note("collision_enter", other); }
+    void trigger_enter(rb::Collider& other) override { note("trigger_enter", other); }
+    void trigger_stay(rb::Collider& other) override { note("trigger_stay", other); }
+    void trigger_exit(rb::Collider& other) override { note("trigger_exit", other); }
+
+    static void describe(rb::Describe<Recorder>& d) { d.field<&Recorder::label>("label"); }
+
+private:
+    void note(std::string_view hook, rb::Collider& other) {
+        journal().push_back(entity().name() + (label.empty() ? "" : "[" + label + "]") + "." + std::string(hook) + " " +
+                            other.entity().name());
+        if (act) act(hook, other);
+    }
+};
+
+const rb::Registry& registry() {
+    static const rb::Registry instance = [] {
+        rb::Registry r;
+        rb::register_engine_types(r);
+        r.add<Recorder>("Recorder");
+        return r;
+    }();
+    return instance;
+}
+
+class Physics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal().clear();
+        std::vector<rb::SceneError> errors;
+        library_ = rb::SceneLibrary::load(TEST_DATA_DIR "/physics/contacts", registry(), errors);
+        ASSERT_TRUE(errors.empty()) << errors.front().text();
+        rb::GameOptions options;
+        options.log_sink = [this](rb::LogLevel level, std::string_view line) {
+            if (level != rb::LogLevel::info) log_.emplace_back(line);
+        };
+        game_ = std::make_unique<rb::Game>(registry(), *library_, rb::Settings{}, std::move(options));
+    }
+    void open(int index) { ASSERT_TRUE(game_->scenes().open_now(index)); }
+    Lines frame() {
+        journal().clear();
+        game_->frame(one_step);
+        return journal();
+    }
+    Lines frames(int n) {
+        Lines all;
+        for (int i = 0; i < n; ++i) {
+            Lines one = frame();
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return all;
+    }
+    Entity& entity(std::string_view path) { return rb::test::entity_at(game_->scenes(), path); }
+    Recorder& rec(std::string_view path) { return rb::test::component_at<Recorder>(game_->scenes(), path); }
+    void move(std::string_view path, glm::vec3 to) { entity(path).transform().set_position(to); }
+    rb::PhysicsWorld& physics() { return game_->physics(); }
+
+    Lines log_;
+    std::unique_ptr<rb::SceneLibrary> library_;
+    std::unique_ptr<rb::Game> game_;
+};
+
+// --- triggers: enter, stay, exit, receivers ---
+
+TEST_F(Physics, TriggerEnterStayExitInCreationOrderToEveryComponentDisabledOnesIncluded) {
+    open(zone_scene);
+    EXPECT_EQ(frame(), Lines{});
+    move("Probe", {0, 1, 0});
+    // The zone was made first, so its side comes first; its disabled recorder is told too.
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone"}));
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe", "Zone[off].trigger_stay Probe", "Probe.trigger_stay Zone"}));
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe", "Zone[off].trigger_stay Probe", "Probe.trigger_stay Zone"}));
+    move("Probe", {10, 1, 0});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_exit Probe", "Zone[off].trigger_exit Probe", "Probe.trigger_exit Zone"}));
+    EXPECT_EQ(frame(), Lines{});
+}
+
+TEST_F(Physics, ColliderEnteringTheWorldInsideAZoneReportsInItsFirstStep) {
+    open(zone_scene);
+    entity("Probe").set_active(false);
+    move("Probe", {0, 1, 0});
+    frame();
+    entity("Probe").set_active(true);
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone"}));
+}
+
+TEST_F(Physics, SwitchingOffOrRemovingOneSideTellsTheOtherAtOnce) {
+    open(zone_scene);
+    move("Probe", {0, 1, 0});
+    move("Probe2", {0, 1, 0.5f});
+    frame();
+    journal().clear();
+    entity("Probe").set_active(false);
+    EXPECT_EQ(journal(), (Lines{"Zone.trigger_exit Probe", "Zone[off].trigger_exit Probe"}));
+    journal().clear();
+    game_->scenes().remove(entity("Probe2"));
+    EXPECT_EQ(journal(), (Lines{"Zone.trigger_exit Probe2", "Zone[off].trigger_exit Probe2"}));
+    // The switched-off probe comes back into the zone; the removed one never does.
+    entity("Probe").set_active(true);
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone"}));
+    EXPECT_EQ(game_->scenes().find("Probe2"), nullptr);
+}
+
+TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
+    open(zone_scene);
+    move("Probe", {0, 1, 0});
+    frame();
+    journal().clear();
+    entity("Zone").get_component<rb::BoxCollider>()->set_enabled(false);
+    EXPECT_EQ(journal(), (Lines{"Probe.trigger_exit Zone"}));
+    EXPECT_EQ(frame(), Lines{});
+    entity("Zone").get_component<rb::BoxCollider>()->set_enabled(true);
+    EXPECT_EQ(frame().size(), 3u);
+}
+
+// --- hooks that change the world in the middle of a step's reports ---
+
+TEST_F(Physics, HookRemovingItsOwnEntityStopsEveryFurtherReportOfIt) {
+    open(zone_scene);
+    rec("Zone").act = [&](std::string_view hook, rb::Collider&) {
+        if (hook == "trigger_enter") game_->scenes().remove(entity("Zone"));
+    };
+    move("Probe", {0, 1, 0});
+    move("Probe2", {0, 1, 0.5f});
+    // The zone heard of Probe and went: its disabled recorder, the probes and the second pair
+    // hear nothing (the probes never heard of the zone, so no exit either).
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe"}));
+    EXPECT_EQ(frame(), Lines{});
+    EXPECT_EQ(game_->scenes().find("Zone"), nullptr);
+}
+
+TEST_F(Physics, HookRemovingTheOtherSideEndsThatPairOnceAndKeepsTheRest) {
+    open(zone_scene);
+    rec("Zone").act = [&](std::string_view hook, rb::Collider& other) {
+        if (hook == "trigger_enter" && other.entity().name() == "Probe") game_->scenes().remove(other.entity());
+    };
+    move("Probe", {0, 1, 0});
+    move("Probe2", {0, 1, 0.5f});
+    // Nothing more comes from the removed probe; the zone, which heard of it, hears of its end
+    // once, after the reports already queued (every component of the zone: one that missed the
+    // enter had better see an exit than miss both).
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone.trigger_enter Probe2", "Zone[off].trigger_enter Probe2",
+                              "Probe2.trigger_enter Zone", "Zone.trigger_exit Probe", "Zone[off].trigger_exit Probe"}));
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe2", "Zone[off].trigger_stay Probe2", "Probe2.trigger_stay Zone"}));
+}
+
+TEST_F(Physics, HookSwitchingOffAndChangingSceneMidReportLeavesTheWorldWhole) {
+    open(zone_scene);
+    rec("Probe").act = [&](std::string_view hook, rb::Collider&) {
+        if (hook != "trigger_enter") return;
+        entity("Zone").set_active(false);
+        game_->scenes().request_open(fall_scene);
+    };
+    move("Probe", {0, 1, 0});
+    move("Probe2", {0, 1, 0.5f});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone",
+                              "Probe.trigger_exit Zone"}));
+    EXPECT_EQ(game_->scenes().index(), fall_scene);
+    frames(5);
+    EXPECT_GE(physics().body_count(), 2u);
+}
+
+// --- solid contacts, compound colliders ---
+
+TEST_F(Physics, FallingBodyReportsOneCollisionEnterToBothSidesAndFollowsItsBody) {
+    open(fall_scene);
+    const Lines all = frames(50);
+    EXPECT_EQ(all, (Lines{"Floor.collision_enter Ball", "Ball.collision_enter Floor"}));
+    EXPECT_NEAR(entity("Ball").transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(Physics, CompoundPartsReportToTheirOwnEntityAndToTheBodysEntity) {
+    open(compound_scene);
+    frame();
+    // The bumper (solid part) into the zone.
+    move("Car", {0, 1, -1});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Bumper", "Bumper.trigger_enter Zone", "Car.trigger_enter Zone"}));
+    move("Car", {10, 1, 0});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_exit Bumper", "Bumper.trigger_exit Zone", "Car.trigger_exit Zone"}));
+    // The sensor (a trigger part) into the wall; the kinematic bumper against static ground says nothing.
+    move("Car", {0, 1, 11});
+    EXPECT_EQ(frame(), (Lines{"Wall.trigger_enter Sensor", "Sensor.trigger_enter Wall", "Car.trigger_enter Wall"}));
+}
+
+// --- bodies and their entities ---
+
+TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
+    open(fall_scene);
+    frames(50);
+    auto& ball = *entity("Ball").get_component<rb::Body>();
+    ball.set_velocity({2, 0, 0});
+    move("Ball", {-10, 5, 3});
+    frame();
+    const glm::vec3 p = entity("Ball").transform().position();
+    EXPECT_NEAR(p.x, -10 + 2 * one_step, 0.01f);
+    EXPECT_NEAR(p.z, 3, 0.01f);
+    EXPECT_LT(p.y, 5.0f);  // falling again from there
+    EXPECT_NEAR(ball.get_velocity().x, 2, 0.01f);
+    EXPECT_NEAR(ball.local_velocity().x, 2, 0.01f);
+}
+
+TEST_F(Physics, ConstraintsHoldTheBodyAndClearingThemFreesIt) {
+    open(fall_scene);
+    frames(25);
+    EXPECT_EQ(entity("Held").transform().position(), glm::vec3(5, 3, 0));
+    auto& held = *entity("Held").get_component<rb::Body>();
+    held.set_constraints(rb::Body::freeze_position_x | rb::Body::freeze_rotation_x | rb::Body::freeze_rotation_y |
+                         rb::Body::freeze_rotation_z);
+    held.add_force({500, 0, 100}, rb::ForceMode::impulse);
+    frames(10);
+    const glm::vec3 p = entity("Held").transform().position();
+    EXPECT_EQ(p.x, 5.0f);
+    EXPECT_LT(p.y, 3.0f);
+    EXPECT_GT(p.z, 10.0f);
+}
+
+TEST_F(Physics, ForcesInOwnAxesTurnWithTheBody) {
+    open(fall_scene);
+    auto& held = *entity("Held").get_component<rb::Body>();
+    held.use_gravity = false;
+    held.set_constraints(0);
+    entity("Held").transform().set_euler_angles({0, 90, 0});  // own +z is world +x
+    frame();
+    held.add_relative_force({0, 0, 1}, rb::ForceMode::impulse);
+    frame();
+    EXPECT_NEAR(held.get_velocity().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(held.local_velocity().z, 1.0f, 1e-3f);
+    // A force lasts one step: 50 N on 1 kg for 0.02 s.
+    held.add_force({0, 50, 0});
+    frames(3);
+    EXPECT_NEAR(held.get_velocity().y, 1.0f, 1e-3f);
+}
+
+TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {
+    open(deep_scene);
+    frames(5);
+    EXPECT_FALSE(entity("Deep").active_self());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("Deep"), std::string::npos);
+    EXPECT_EQ(physics().body_count(), 0u);
+}
+
+// --- raycasts and triangles ---
+
+TEST_F(Physics, RaycastFindsTheClosestSolidColliderAndSkipsTriggers) {
+    open(ray_scene);
+    frame();
+    struct Case {
+        glm::vec3 from, direction;
+        float max;
+        const char* ignore;
+        const char* hit;  // null: nothing
+        float distance;
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, {0, -1, 0}, 100, nullptr, "Crate", 8},     // through the trigger mist
+        {{0, 10, 0}, {0, -3, 0}, 100, "Crate", "Ground", 10},   // the crate ignored
+        {{0, 10, 0}, {0, -1, 0}, 5, nullptr, nullptr, 0},       // too short
+        {{5, 10, 0}, {0, -1, 0}, 100, nullptr, "Top", 7.5f},    // a part of a compound body
+        {{5, 1, -5}, {0, 0, 1}, 100, nullptr, "Cart", 4.75f},   // its other part
+        {{0, 10, 0}, {0, 0, 0}, 100, nullptr, nullptr, 0},      // no direction
+    };
+    for (const Case& c : cases) {
+        const Entity* ignore = c.ignore ? &entity(c.ignore) : nullptr;
+        const auto hit = physics().raycast(c.from, c.direction, c.max, ignore);
+        if (!c.hit) {
+            EXPECT_FALSE(hit) << "from y " << c.from.y << " max " << c.max;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.hit;
+        EXPECT_EQ(hit->collider->entity().name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << c.hit;
+        EXPECT_NEAR(glm::length(hit->point - (c.from + glm::normalize(c.direction) * c.distance)), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, -glm::normalize(c.direction)), 1.0f, 1e-3f) << c.hit;
+    }
+}
+
+TEST_F(Physics, SolidTrianglesCoverEnabledSolidCollidersOfActiveEntities) {
+    open(ray_scene);
+    std::vector<glm::vec3> v;
+    std::vector<int> i;
+    physics().solid_triangles(entity("Crate"), v, i);
+    EXPECT_EQ(i.size(), 36u);
+    for (const glm::vec3& p : v) EXPECT_NEAR(std::abs(p.y - 1), 1.0f, 1e-4f);
+    v.clear();
+    i.clear();
+    physics().solid_triangles(entity("Mist"), v, i);  // a trigger
+    EXPECT_TRUE(i.empty());
+    physics().solid_triangles(entity("Cart"), v, i);  // sphere and box
+    EXPECT_GT(i.size(), 36u);
+    const std::size_t with_top = i.size();
+    entity("Cart/Top").set_active(false);
+    v.clear();
+    i.clear();
+    physics().solid_triangles(entity("Cart"), v, i);
+    EXPECT_EQ(i.size(), with_top - 36);
+}
+
+// --- scene errors ---
+
+namespace fs = std::filesystem;
+
+struct BadScene {
+    const char* entity;  // the keys of one entity after its name, as JSON
+    const char* pointer;
+    const char* says;
+};
+
+class PhysicsSceneErrors : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(PhysicsSceneErrors, AreFoundWhenTheSceneIsReadWithFileAndPlace) {
+    const BadScene& c = GetParam();
+    std::string pattern = (fs::temp_directory_path() / "rb_physics_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir(pattern);
+    std::ofstream(dir / "build.json") << R"({ "scenes": ["level.json"] })";
+    std::ofstream(dir / "level.json") << R"({ "entities": [ { "name": "Thing", )" << c.entity << " } ] }";
+    std::vector<rb::SceneError> errors;
+    rb::SceneLibrary::load(dir, registry(), errors);
+    fs::remove_all(dir);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no error" : errors[1].text());
+    EXPECT_EQ(errors[0].file, "level.json");
+    EXPECT_EQ(errors[0].pointer, c.pointer);
+    EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhysicsSceneErrors,
+    ::testing::Values(
+        BadScene{R"("components": [ { "type": "Body", "fields": { "mass": 0 } } ])", "/entities/0/components/0/fields/mass", "mass above 0"},
+        BadScene{R"("components": [ { "type": "Body", "fields": { "mass": -2, "kinematic": true } }, { "type": "BoxCollider", "fields": { "size": [1, 0, 1] } } ])",
+                 "/entities/0/components/1/fields/size", "above 0"},
+        BadScene{R"("components": [ { "type": "SphereCollider", "fields": { "radius": -1 } } ])", "/entities/0/components/0/fields/radius", "radius above 0"},
+        BadScene{R"("components": [ { "type": "CapsuleCollider", "fields": { "height": 0 } } ])", "/entities/0/components/0/fields/height", "height above 0"},
+        BadScene{R"("components": [ { "type": "MeshCollider" } ])", "/entities/0/components/0", "no mesh"},
+        BadScene{R"("components": [ { "type": "MeshCollider", "fields": { "mesh": "teapot" } } ])", "/entities/0/components/0/fields/mesh", "teapot"},
+        BadScene{R"("components": [ { "type": "MeshCollider", "fields": { "vertices": [[0,0,0],[1,0,0],[0,0,1]], "indices": [0, 1, 3] } } ])",
+                 "/entities/0/components/0/fields/indices", "outside"},
+        // The child's mesh collider would move with a dynamic body.
+        BadScene{R"("components": [ { "type": "Body" } ],
+                    "children": [ { "name": "Part", "components": [ { "type": "MeshCollider", "fields": { "mesh": "box" } } ] } ])",
+                 "/entities/0/children/0/components/0", "dynamic body"},
+        BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"}));
+
+}  // namespace

@@ -112,6 +112,46 @@ TEST(Sim, StepsOnMissingEntitiesFailTheirLine) {
     EXPECT_EQ(last_line(r.out), "1 passed, 2 failed");
 }
 
+TEST(Sim, AnimationAndEnabledExpectationsSayWhatTheyFound) {
+    const SimResult r = run("open 0\n"
+                            "expect anim Creature state Walk\n"
+                            "expect anim Creature Angry false\n"
+                            "expect anim Creature Speed 2\n"
+                            "expect anim Creature Count 4\n"
+                            "expect anim Creature Walk set\n"
+                            "expect anim Creature Nope 1\n"
+                            "expect anim Creature/Off state Idle\n"
+                            "expect enabled Creature Panel true\n"
+                            "expect enabled Creature Label true\n"
+                            "expect anim Creature state Idle\n",
+                            TEST_DATA_DIR "/anim");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char* said : {"line 2: the animator of Creature is in state \"Idle\", expected \"Walk\"",
+                             "line 3: Angry of the animator of Creature is true, expected false",
+                             "line 4: Speed of the animator of Creature is 1.5, expected 2",
+                             "line 5: Count of the animator of Creature is 3, expected 4",
+                             "line 6: Walk of the animator of Creature is clear, expected set",
+                             "line 7: the animator of Creature has no parameter Nope",
+                             "line 8: the entity at Creature/Off has no Animator",
+                             "line 9: the Panel of Creature is disabled", "line 10: the entity at Creature has no Label"})
+        EXPECT_NE(r.out.find(std::string("expect failed at ") + said), std::string::npos) << said << "\n" << r.out;
+    EXPECT_EQ(last_line(r.out), "1 passed, 9 failed");
+}
+
+TEST(Sim, KeyAndAnimationStepsAreCheckedWhenTheScriptIsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"open 0\nkey jump down\n", "test.scn:2: key takes back|fire|zoom|reload|crouch down|up"},
+        {"open 0\nkey fire pressed\n", "test.scn:2: key takes back|fire|zoom|reload|crouch down|up"},
+        {"open 0\nexpect anim Creature state\n", "test.scn:2: expect anim takes PATH state NAME or PATH PARAM VALUE"},
+        {"open 0\nexpect enabled Creature Panel maybe\n", "test.scn:2: expect enabled takes PATH TYPE true|false"},
+    };
+    for (const auto& [script, message] : cases) {
+        const SimResult r = run(script, TEST_DATA_DIR "/anim");
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
 // A save that is not a database: moved aside untouched, reported, and the game starts from defaults.
 TEST(Sim, BrokenSaveIsMovedAsideAndTheGameStartsFromDefaults) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "roadbound-sim-broken-save";

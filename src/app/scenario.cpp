@@ -1,5 +1,7 @@
 #include "app/scenario.h"
 
+#include "engine/input.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -81,6 +83,9 @@ std::string check_step(const std::vector<std::string>& w) {
     if (step == "wait") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "wait takes seconds (>= 0)";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
+    if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
+    if (step == "kill") return args(1) ? "" : "kill takes a PATH";
+    if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT]";
@@ -89,7 +94,10 @@ std::string check_step(const std::vector<std::string>& w) {
         return args(4) && is_number(w[2]) && is_number(w[3]) && is_number(w[4]) ? "" : step + " takes PATH X Y Z";
     if (step == "timescale") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "timescale takes a scale (>= 0)";
     if (step == "axis") return args(2) && is_number(w[2]) ? "" : "axis takes NAME VALUE";
-    if (step == "key") return args(2) && w[1] == "back" && (w[2] == "down" || w[2] == "up") ? "" : "key takes back down|up";
+    if (step == "key")
+        return args(2) && key_named(w[1]) != Key::count && (w[2] == "down" || w[2] == "up")
+                   ? ""
+                   : "key takes back|fire|zoom|reload|crouch down|up";
     if (step == "pref") return args(3) && w[1] == "set" && is_int(w[3]) ? "" : "pref takes set NAME INT";
     if (step == "ads") {
         const bool ok = (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
@@ -120,6 +128,8 @@ std::string check_step(const std::vector<std::string>& w) {
                    : "expect material takes PATH NAME X Y Z W [TOL]";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
+    if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";
+    if (kind == "anim") return m == 3 ? "" : "expect anim takes PATH state NAME or PATH PARAM VALUE";
     if (kind == "no") return m == 2 && w[2] == "event" ? "" : "expect no event takes \"TEXT\"";
     return "unknown expectation \"" + kind + "\"";
 }

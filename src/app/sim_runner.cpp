@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/scenario.h"
+#include "engine/anim/animator.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
 #include "engine/render/renderer.h"
@@ -23,6 +24,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/shooter/damage_receiver.h"
 
 namespace rb {
 
@@ -58,6 +60,8 @@ struct StepFailure {
     std::string detail;
 };
 
+constexpr float default_hit_amount = 10.0f;  // a `hit` without AMOUNT deals what a rifle shot does
+
 int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string_view path) {
     const std::size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
@@ -67,6 +71,11 @@ int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string
         count += slash == std::string_view::npos ? 1 : count_matches(e->children(), path.substr(slash + 1));
     }
     return count;
+}
+
+// The names from the top of the scene down to the entity, joined by '/'.
+std::string path_of(const Entity& e) {
+    return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name();
 }
 
 bool text_matches(const std::string& pattern, const std::string& line) {
@@ -91,6 +100,13 @@ public:
                                         s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
+        game.events().anim_entered = [this](const Entity& e, std::string_view state) {
+            emit("anim: " + path_of(e) + " " + std::string(state));
+        };
+        game.events().sound_started = [this](const Entity& e, std::string_view clip) {
+            emit("sound: " + path_of(e) + " " + std::string(clip));
+        };
+        game.events().sound_stopped = [this](const Entity& e) { emit("sound: " + path_of(e) + " stopped"); };
         game.system().set_opener([this](std::string_view address) { emit("url: " + std::string(address)); });
     }
 
@@ -221,7 +237,7 @@ private:
         } else if (step == "axis") {
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
-            game_->input().set_key(Key::back, w[2] == "down");
+            game_->input().set_key(key_named(w[1]), w[2] == "down");
         } else if (step == "expect") {
             return expect(w);
         } else if (step == "quit") {
@@ -269,8 +285,28 @@ private:
                 e->transform().set_euler_angles({number(w[2]), number(w[3]), number(w[4])});
             } else if (step == "activate" || step == "deactivate") {
                 e->set_active(step == "activate");
+            } else if (step == "hit" || step == "kill") {
+                return hit(*e, w);
+            } else if (step == "remove") {
+                scenes.remove(*e, w.size() == 3 ? static_cast<float>(number(w[2])) : 0.0f);
             }
         }
+        return std::nullopt;
+    }
+
+    // A shot that met a collider of the entity: the record goes where a weapon's would.
+    std::optional<StepFailure> hit(Entity& e, const std::vector<std::string>& w) {
+        int reached = 0;
+        if (w[0] == "kill") {
+            reached = deliver_kill(e);
+        } else {
+            DamageRecord record;
+            record.amount = w.size() == 3 ? static_cast<float>(number(w[2])) : default_hit_amount;
+            record.point = e.transform().position();
+            record.direction = e.transform().forward();
+            reached = deliver_hit(e, record);
+        }
+        if (reached == 0) return StepFailure{"neither the entity at " + w[1] + " nor an ancestor has a DamageReceiver"};
         return std::nullopt;
     }
 
@@ -351,6 +387,12 @@ private:
             return expect_field(w);
         } else if (kind == "material") {
             expect_material(*e, w);
+        } else if (kind == "enabled") {
+            Component* c = component_of(*e, w[3]);
+            if (!c) expectation(false, "the entity at " + path + " has no " + w[3]);
+            else expectation(c->enabled() == (w[4] == "true"), "the " + w[3] + " of " + path + (c->enabled() ? " is enabled" : " is disabled"));
+        } else if (kind == "anim") {
+            expect_anim(*e, w);
         }
         return std::nullopt;
     }
@@ -373,6 +415,52 @@ private:
         for (int i = 0; i < 4; ++i) close = close && std::fabs(got[i] - want[i]) <= tolerance;
         expectation(close, "the material vector " + name + " of " + path + " is " + show(got) +
                                (material->has_vector(name) ? "" : " (never set)") + ", expected " + show(want));
+    }
+
+    void expect_anim(const Entity& e, const std::vector<std::string>& w) {
+        const std::string& path = w[2];
+        const auto* animator = e.get_component<Animator>();
+        if (!animator) {
+            expectation(false, "the entity at " + path + " has no Animator");
+            return;
+        }
+        const std::string& want = w[4];
+        if (w[3] == "state") {
+            const std::string_view state = animator->current_state();
+            expectation(state == want, "the animator of " + path + " is in state \"" + std::string(state) + "\", expected \"" + want + "\"");
+            return;
+        }
+        const int index = animator->parameter_index(w[3]);
+        if (index < 0) {
+            expectation(false, "the animator of " + path + " has no parameter " + w[3]);
+            return;
+        }
+        const AnimParameter& p = animator->parameters[static_cast<std::size_t>(index)];
+        std::string actual;
+        bool held = false;
+        switch (p.type) {
+            case AnimParamType::boolean:
+                actual = p.flag ? "true" : "false";
+                held = actual == want;
+                break;
+            case AnimParamType::trigger:
+                actual = p.flag ? "set" : "clear";
+                held = actual == want;
+                break;
+            case AnimParamType::number: {
+                actual = show(p.number);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number() && std::fabs(static_cast<double>(p.number) - v.get<double>()) <= 1e-4;
+                break;
+            }
+            case AnimParamType::integer: {
+                actual = std::to_string(p.integer);
+                const json v = json::parse(want, nullptr, false);
+                held = v.is_number_integer() && v.get<long long>() == p.integer;
+                break;
+            }
+        }
+        expectation(held, w[3] + " of the animator of " + path + " is " + actual + ", expected " + want);
     }
 
     std::optional<StepFailure> expect_field(const std::vector<std::string>& w) {

@@ -114,6 +114,11 @@ json field_to_json(const ValueType& type, const void* slot) {
             return t ? json(t.asset->name) : json(nullptr);
         }
         case ValueKind::clicks: return json(static_cast<const ClickList*>(slot)->size());
+        case ValueKind::record: {
+            json out;
+            type.record_to_json(slot, out);
+            return out;
+        }
         case ValueKind::list: {
             json out = json::array();
             void* list = const_cast<void*>(slot);  // at() is shared by reading and writing; nothing is written here

@@ -13,12 +13,14 @@ Game* running = nullptr;
 Game* Game::current() { return running; }
 
 Game::Game(const Registry& registry, const SceneLibrary& library, Settings settings, GameOptions options)
-    : registry_(registry), settings_(std::move(settings)), rng_(options.seed), system_(log_) {
+    : registry_(registry), settings_(std::move(settings)), rng_(options.seed), system_(log_), audio_(*this, library.clips()) {
     running = this;
     log_.set_sink(std::move(options.log_sink));
     registry_.reset_statics();
     prefs_ = std::make_unique<Prefs>(log_, options.prefs_path);
     system_.allow(settings_.values());
+    navigation_ = std::make_unique<Navigation>(log_);
+    navigation_->set_cache_dir(options.nav_cache_dir);
     physics_ = std::make_unique<PhysicsWorld>(log_);
     scenes_ = std::make_unique<Scenes>(*this, library);
 }

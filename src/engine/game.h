@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/anim/animation_step.h"
+#include "engine/audio/audio.h"
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/nav/navigation.h"
 #include "engine/prefs.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
@@ -19,6 +22,7 @@
 
 namespace rb {
 
+class Entity;
 class PhysicsWorld;
 class Registry;
 class SceneLibrary;
@@ -27,12 +31,18 @@ class SceneLibrary;
 struct GameEvents {
     std::function<void(int index)> scene_opened = [](int) {};
     std::function<void()> quit = [] {};
+    // An animator entered a state (its default state at wake included).
+    std::function<void(const Entity&, std::string_view state)> anim_entered = [](const Entity&, std::string_view) {};
+    // An audio source started a clip (play or play once) / a playing source was stopped.
+    std::function<void(const Entity&, std::string_view clip)> sound_started = [](const Entity&, std::string_view) {};
+    std::function<void(const Entity&)> sound_stopped = [](const Entity&) {};
 };
 
 struct GameOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     Log::Sink log_sink;  // empty: standard error
+    std::string nav_cache_dir;  // where built navigation meshes are kept; empty: none
 };
 
 class Game {
@@ -49,10 +59,13 @@ public:
     Input& input() { return input_; }
     System& system() { return system_; }
     Scenes& scenes() { return *scenes_; }
+    Navigation& navigation() { return *navigation_; }
     PhysicsWorld& physics() { return *physics_; }
     const Settings& settings() const { return settings_; }
     const Registry& registry() const { return registry_; }
     GameEvents& events() { return events_; }
+    Audio& audio() { return audio_; }
+    AnimationStep& animation() { return animation_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -78,8 +91,12 @@ private:
     Input input_;
     System system_;
     GameEvents events_;
+    Audio audio_;
+    AnimationStep animation_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
+    // Before the scenes: agents leave the navigation when the scenes go.
+    std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<PhysicsWorld> physics_;  // outlives the scenes: their bodies leave it as they go
     std::unique_ptr<Scenes> scenes_;
 };

@@ -9,7 +9,16 @@
 
 namespace rb {
 
-enum class Key { back, count };
+// back: the back/escape key; fire, zoom, reload, crouch: the first-person controls.
+enum class Key { back, fire, zoom, reload, crouch, count };
+
+// The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
+inline Key key_named(std::string_view name) {
+    constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> names{"back", "fire", "zoom", "reload", "crouch"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<Key>(i);
+    return Key::count;
+}
 
 class Input {
 public:

@@ -1,4 +1,8 @@
 // Every engine component type that scenes can name, on one screen.
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_surface.h"
 #include "engine/physics/body.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
@@ -28,7 +32,12 @@ void register_engine_types(Registry& registry) {
     registry.add<Renderer>("Renderer");
     registry.add<Light>("Light");
     registry.add<Terrain>("Terrain");
+    registry.add<NavSurface>("NavSurface");
+    registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
+    // animation and sound
+    registry.add<Animator>("Animator");
+    registry.add<AudioSource>("AudioSource");
     // physics
     registry.add<Body>("Body");
     registry.add<BoxCollider>("BoxCollider");

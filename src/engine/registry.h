@@ -30,12 +30,22 @@ struct HandlerInfo {
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
 };
 
-// Where a component's own check reports a fault that the field types alone cannot show (a zero
-// size, a missing mesh, a mass a body cannot have). `field` names the scene field at fault; empty
-// for the component as a whole.
+class ClipLibrary;
+class Registry;
+
+// What a type's scene checks may ask while its component is read from a scene file. Two kinds:
+// - a static check(T&, SceneCheck&) runs once every component of the entity exists and before
+//   references are resolved; it may keep what it looked up in the component. Its error() takes
+//   a JSON pointer inside the component's "fields" ("/states/0/events").
+// - a member check(SceneCheck&) const runs once every entity and reference of the file exists,
+//   for faults the field types alone cannot show (a zero size, a missing mesh). Its error()
+//   takes the name of the scene field at fault, empty for the component as a whole.
 class SceneCheck {
 public:
-    virtual void error(std::string_view field, std::string message) = 0;
+    virtual void error(std::string_view where, std::string message) = 0;
+    virtual const Registry& registry() const = 0;
+    // The sound clips of the scenes folder (sounds/NAME.wav).
+    virtual const ClipLibrary& clips() const = 0;
 
 protected:
     ~SceneCheck() = default;
@@ -43,6 +53,7 @@ protected:
 
 struct TypeInfo {
     std::string name;
+    void (*check)(Component& component, SceneCheck& check) = nullptr;
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
@@ -50,7 +61,7 @@ struct TypeInfo {
     std::vector<HandlerInfo> handlers;
     // Runs when a scene file is read, once every entity and reference of the file exists. Set for
     // types with a member `void check(SceneCheck&) const`.
-    void (*check)(const Component& component, SceneCheck& report) = nullptr;
+    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -119,8 +130,10 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
+            info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
         if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
-            info->check = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
+            info->check_built = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
@@ -150,8 +163,8 @@ private:
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
 };
 
-// The engine's own scene types: the UI widgets, the physics bodies and colliders, and the
-// rendering components.
+// The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,
+// AudioSource, navigation, and the rendering components.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

@@ -155,6 +155,8 @@ private:
             if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
             builder_.error(check_.file, std::move(pointer), std::move(message));
         }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
 
     private:
         SceneBuilder& builder_;
@@ -163,7 +165,7 @@ private:
     void run_checks() {
         for (const Check& c : checks_) {
             CheckReport report(*this, c);
-            c.component->type()->check(*c.component, report);
+            c.component->type()->check_built(*c.component, report);
         }
         checks_.clear();
     }
@@ -278,8 +280,20 @@ private:
         if (!inner.template_root && depth > 0) inner.template_root = e.get();
         if (auto it = node.find("components"); it != node.end()) {
             if (!it->is_array()) error(place.at("components"), std::string("expected a list of components, got ") + json_kind(*it));
-            else
-                for (std::size_t i = 0; i < it->size(); ++i) read_component((*it)[i], inner.at("components").at(i), *e);
+            else {
+                // Where each component stands in the file (ones that failed to be made are left
+                // out), and whether its fields read cleanly: a check of broken fields would only
+                // repeat their faults.
+                std::vector<std::size_t> file_index;
+                std::vector<bool> clean;
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    const std::size_t before = found_;
+                    read_component((*it)[i], inner.at("components").at(i), *e);
+                    file_index.resize(e->components().size(), i);
+                    clean.resize(e->components().size(), found_ == before);
+                }
+                check_components(*e, inner.at("components"), file_index, clean);
+            }
         }
         if (auto it = node.find("children"); it != node.end()) {
             if (!it->is_array()) error(place.at("children"), std::string("expected a list of entities, got ") + json_kind(*it));
@@ -348,7 +362,7 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
-        if (type->check) checks_.push_back({c, *place.file, place.pointer()});
+        if (type->check_built) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -371,6 +385,31 @@ private:
                 continue;
             }
             read_value(*field->type, field->slot(*c), value, at);
+        }
+    }
+
+    // Types with a scene check look at their component once the entity has all of its own.
+    void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
+                          const std::vector<bool>& clean) {
+        class Check final : public SceneCheck {
+        public:
+            Check(SceneBuilder& builder, const Place& at) : builder_(builder), at_(at) {}
+            void error(std::string_view pointer, std::string message) override {
+                builder_.error(*at_.file, at_.at("fields").pointer() + std::string(pointer), std::move(message));
+            }
+            const Registry& registry() const override { return builder_.registry_; }
+            const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+
+        private:
+            SceneBuilder& builder_;
+            const Place& at_;
+        };
+        for (std::size_t i = 0; i < e.components().size(); ++i) {
+            Component& c = *e.components()[i];
+            if (!c.type() || !c.type()->check || !clean[i]) continue;
+            const Place at = components.at(file_index[i]);
+            Check check(*this, at);
+            c.type()->check(c, check);
         }
     }
 
@@ -486,6 +525,12 @@ private:
                 auto& list = *static_cast<ClickList*>(slot);
                 list.assign(v.size(), ClickBinding{});
                 for (std::size_t i = 0; i < v.size(); ++i) read_click(v[i], place.at(i), &list[i]);
+                return;
+            }
+            case ValueKind::record: {
+                FieldFaults faults;
+                type.read_record(slot, v, faults);
+                for (FieldFault& f : faults) error(*place.file, place.pointer() + f.pointer, std::move(f.message));
                 return;
             }
             case ValueKind::list: {
@@ -758,6 +803,11 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
             for (const auto& [name, node] : it->items())
                 add_template(name, doc.file, "/templates/" + escape_pointer_token(name), &node, static_cast<int>(i));
     }
+
+    // Sound clips first: scenes are checked against them.
+    std::vector<ClipLibrary::Fault> clip_faults;
+    lib.clips_.load(root / "sounds", clip_faults);
+    for (ClipLibrary::Fault& f : clip_faults) errors.push_back({std::move(f.file), "", std::move(f.message)});
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
     for (const auto& t : lib.templates_) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/audio/clip_library.h"
 #include "engine/entity.h"
 
 namespace rb {
@@ -52,6 +53,8 @@ public:
     std::unique_ptr<Entity> build_template(const TemplateAsset& asset) const;
     // A shared template, or one of scene `scene`'s own.
     const TemplateAsset* find_template(std::string_view name, int scene = -1) const;
+    // The sound clips of the folder's sounds/.
+    const ClipLibrary& clips() const { return clips_; }
 
 private:
     struct SceneDoc;
@@ -64,6 +67,7 @@ private:
     std::vector<std::unique_ptr<nlohmann::json>> documents_;
     std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
     std::vector<std::unique_ptr<TemplateAsset>> templates_;
+    ClipLibrary clips_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

@@ -69,6 +69,8 @@ void Scenes::open_scene(int index) {
     // Removals asked for by the wakes belong to the opening: the scene shows without them.
     run_due_removals();
     collect_garbage();
+    // The navigation mesh, after every wake and before the first start.
+    game_.navigation().build_scene(roots_, game_.physics());
     game_.events().scene_opened(index);
 }
 
@@ -227,6 +229,8 @@ void Scenes::frame(float real_dt) {
     ++frame_;
     // 1. clock
     game_.clock().advance(real_dt);
+    // sound runs on real time: a paused game's sounds play on
+    game_.audio().step(game_.clock().unscaled_dt());
     // 2. pending starts
     run_pending_starts();
     // 3. physics steps on the fixed step of game time
@@ -240,8 +244,12 @@ void Scenes::frame(float real_dt) {
         run_hook(0);
         game_.physics().step(Clock::fixed_step);
     }
-    // 4. update   5. sequences and delayed calls   6. late update   7. gui
+    // 4. update, the navigation step, the animation step
     run_hook(1);
+    // Agents move before animation events see where they are.
+    game_.navigation().step(game_.clock().dt());
+    game_.animation().step(game_.clock().dt());
+    // 5. sequences and delayed calls   6. late update   7. gui
     run_timed();
     run_hook(2);
     run_hook(3);

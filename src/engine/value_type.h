@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/ref.h"
 
@@ -37,7 +38,14 @@ struct ClickBinding {
 };
 using ClickList = std::vector<ClickBinding>;
 
-enum class ValueKind { int32, float32, boolean, string, vec2, vec3, vec4, entity, component, template_ref, clicks, list };
+// A fault a record reader found, at a JSON pointer relative to the value it was given.
+struct FieldFault {
+    std::string pointer;
+    std::string message;
+};
+using FieldFaults = std::vector<FieldFault>;
+
+enum class ValueKind { int32, float32, boolean, string, vec2, vec3, vec4, entity, component, template_ref, clicks, list, record };
 
 struct ValueType {
     ValueKind kind;
@@ -53,6 +61,11 @@ struct ValueType {
     std::size_t (*size)(const void* list) = nullptr;
     void (*resize)(void* list, std::size_t n) = nullptr;
     void* (*at)(void* list, std::size_t i) = nullptr;
+    // records: a structured value (an animator's state, say) that reads itself from JSON through
+    // its type's static read_json(V&, const json&, FieldFaults&) and shows itself with
+    // static to_json(const V&, json&)
+    void (*read_record)(void* slot, const nlohmann::json& value, FieldFaults& faults) = nullptr;
+    void (*record_to_json)(const void* slot, nlohmann::json& out) = nullptr;
 };
 
 template <class V>
@@ -92,7 +105,14 @@ constexpr ValueType make_value_type() {
     else if constexpr (std::is_same_v<V, TemplateRef>) return {ValueKind::template_ref, "{ \"template\": NAME }"};
     else if constexpr (std::is_same_v<V, ClickList>)
         return {ValueKind::clicks, "a list of { \"target\": PATH, \"component\": TYPE, \"handler\": NAME }"};
-    else if constexpr (is_ref<V>::value) {
+    else if constexpr (requires { &V::read_json; }) {
+        ValueType t{ValueKind::record, V::expected};
+        t.read_record = [](void* slot, const nlohmann::json& value, FieldFaults& faults) {
+            V::read_json(*static_cast<V*>(slot), value, faults);
+        };
+        t.record_to_json = [](const void* slot, nlohmann::json& out) { V::to_json(*static_cast<const V*>(slot), out); };
+        return t;
+    } else if constexpr (is_ref<V>::value) {
         using T = typename is_ref<V>::target;
         ValueType t{std::is_same_v<T, Entity> ? ValueKind::entity : ValueKind::component,
                     std::is_same_v<T, Entity> ? "{ \"ref\": PATH }" : "{ \"ref\": PATH, \"component\": TYPE }"};

@@ -1,0 +1,158 @@
+#pragma once
+// A state machine of timed states. A state is a timing (length, loop, speed) that may carry a
+// root motion and timed events; nothing here poses a model. Parameters drive the transitions;
+// events call a public handler without argument of a component on the animator's own entity.
+//
+// The frame's animation step (after update and the navigation step) advances the current
+// state by frame time x speed, runs the events whose time was passed in time order (a looping
+// state on every loop), then takes the first transition in list order whose conditions hold
+// and whose exit time is reached, entering its state at time 0. At most one transition per
+// frame; an "any" transition never re-enters the current state; a trigger stays set until a
+// transition that tests it is taken or code resets it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/registry.h"
+
+namespace rb {
+
+enum class AnimParamType { boolean, number, integer, trigger };
+
+struct AnimParameter {
+    std::string name;
+    AnimParamType type = AnimParamType::boolean;
+    bool flag = false;  // bool and trigger values
+    float number = 0.0f;
+    std::int32_t integer = 0;
+
+    static constexpr const char* expected = "{ \"name\", \"type\": \"bool\"|\"float\"|\"int\"|\"trigger\", \"value\" }";
+    static void read_json(AnimParameter& p, const nlohmann::json& v, FieldFaults& faults);
+    static void to_json(const AnimParameter& p, nlohmann::json& out);
+};
+
+struct AnimEvent {
+    float time = 0.0f;  // [s into the state]
+    std::string component;
+    std::string handler;
+    // Looked up when the scene is read.
+    const TypeInfo* target_type = nullptr;
+    const HandlerInfo* target_handler = nullptr;
+};
+
+struct AnimState {
+    std::string name;
+    float length = 1.0f;  // [s]
+    bool loop = false;
+    float speed = 1.0f;
+    glm::vec3 root_motion{0.0f};  // [m/s in the entity's own axes] at speed 1
+    std::vector<AnimEvent> events;  // by time once the scene is read
+
+    static constexpr const char* expected =
+        "{ \"name\", \"length\", \"loop\", \"speed\", \"root_motion\", \"events\": [ { \"time\", \"component\", \"handler\" } ] }";
+    static void read_json(AnimState& s, const nlohmann::json& v, FieldFaults& faults);
+    static void to_json(const AnimState& s, nlohmann::json& out);
+};
+
+struct AnimCondition {
+    enum class Test { is_true, is_false, trigger, greater, less };
+    std::string param;
+    Test test = Test::trigger;
+    float threshold = 0.0f;  // greater / less
+    int param_index = -1;
+};
+
+struct AnimTransition {
+    static constexpr int any = -1;
+    static constexpr int unknown = -2;  // a from state the scene does not have
+    std::string from;  // a state name or "any"
+    std::string to;
+    std::vector<AnimCondition> when;
+    bool has_exit_time = false;
+    float exit_time = 0.0f;  // normalised time of the from state
+    int from_index = any;
+    int to_index = -1;
+
+    static constexpr const char* expected =
+        "{ \"from\": STATE or \"any\", \"to\": STATE, \"when\": [ CONDITION ], \"exit_time\": NUMBER or null }";
+    static void read_json(AnimTransition& t, const nlohmann::json& v, FieldFaults& faults);
+    static void to_json(const AnimTransition& t, nlohmann::json& out);
+};
+
+class Animator : public Component {
+public:
+    std::vector<AnimParameter> parameters;
+    std::vector<AnimState> states;
+    std::vector<AnimTransition> transitions;
+    std::string default_state;  // empty: the first state
+    bool apply_root_motion = false;
+
+    // Parameters by name; a name that is not a parameter of that type is reported and changes
+    // nothing (reads give false / 0). Per-frame code may look the index up once instead.
+    int parameter_index(std::string_view name) const;  // -1 when there is none
+    void set_bool(std::string_view name, bool value);
+    void set_float(std::string_view name, float value);
+    void set_int(std::string_view name, int value);
+    void set_trigger(std::string_view name);
+    void reset_trigger(std::string_view name);
+    bool get_bool(std::string_view name) const;
+    float get_float(std::string_view name) const;
+    int get_int(std::string_view name) const;
+    bool get_trigger(std::string_view name) const;
+    void set_bool(int index, bool value);
+    void set_float(int index, float value);
+    void set_int(int index, int value);
+    void set_trigger(int index);
+    void reset_trigger(int index);
+    bool get_bool(int index) const;
+    float get_float(int index) const;
+    int get_int(int index) const;
+
+    // Enters `state` at once at `normalised_time` of its length (only layer 0 exists).
+    void play(std::string_view state, int layer = 0, float normalised_time = 0);
+    // Enters `state` at once; the blend over `seconds` is only visual.
+    void cross_fade(std::string_view state, float seconds);
+    // Empty before the animator woke or when it has no states.
+    std::string_view current_state() const;
+    // Time in the current state / its length: 1 is one full pass, 2.5 halfway through a looping
+    // state's third pass.
+    float normalised_time() const;
+    int state_index(std::string_view name) const;  // -1 when there is none
+
+    void wake() override;
+    void on_enable() override;
+    void on_disable() override;
+
+    // The animation step of one frame of `dt` seconds of game time (called by AnimationStep).
+    void step(float dt);
+
+    static void describe(Describe<Animator>& d);
+    // Names in states, transitions and events, checked when the scene is read.
+    static void check(Animator& animator, SceneCheck& check);
+
+private:
+    struct Fault {
+        std::string pointer;
+        std::string message;
+    };
+    void resolve(const Registry& registry, std::vector<Fault>& faults);
+    void enter(int state, double time);
+    void run_events(const AnimState& state, double before, double after, bool include_start);
+    bool holds(const AnimCondition& condition) const;
+    AnimParameter* parameter(std::string_view name, AnimParamType type, const char* use);
+    const AnimParameter* parameter(std::string_view name, AnimParamType type, const char* use) const;
+    AnimParameter* parameter(int index, AnimParamType type, const char* use);
+    const AnimParameter* parameter(int index, AnimParamType type, const char* use) const;
+
+    int current_ = -1;
+    double time_ = 0.0;         // [s] in the current state, times its speed
+    bool fresh_ = false;        // entered and not yet stepped: an event at the entry time runs
+    std::uint64_t entries_ = 0;  // counts state entries, so the step notices a play() from an event
+    bool resolved_ = false;
+};
+
+}  // namespace rb

@@ -1,0 +1,507 @@
+#include "engine/nav/navigation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+#include "engine/entity.h"
+#include "engine/log.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_cache.h"
+#include "engine/nav/nav_surface.h"
+#include "engine/physics/physics_world.h"
+#include "engine/transform.h"
+
+namespace rb {
+
+namespace {
+
+struct FreeMesh {
+    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+};
+struct FreeQuery {
+    void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+};
+struct FreeCrowd {
+    void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+};
+
+constexpr int query_nodes = 2048;
+constexpr int first_crowd_capacity = 64;
+// The crowd's neighbour grid and its own placement searches are sized by the largest radius.
+constexpr float crowd_max_radius = 2.0f;
+// Closer than this to the point it heads for, an agent with no stopping distance has arrived.
+constexpr float arrive_distance = 0.05f;  // [m]
+// An agent that has not come this much closer to its goal in `stall_frames` steps is stuck.
+constexpr float stall_progress = 0.01f;  // [m]
+constexpr int stall_frames = 30;
+// Slower than this an agent keeps its heading.
+constexpr float turn_min_speed = 0.05f;  // [m/s]
+
+std::string path_of(const Entity& e) {
+    return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name();
+}
+
+float flat_distance(const float* a, const glm::vec3& b) {
+    const float dx = a[0] - b.x;
+    const float dz = a[2] - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+glm::vec3 to_vec(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+struct Navigation::Impl {
+    explicit Impl(Log& l) : log(l) {}
+
+    Log& log;
+    NavBuildSettings settings;
+    NavMeshCache cache;
+    BuildReport report;
+    std::unique_ptr<dtNavMesh, FreeMesh> mesh;
+    std::unique_ptr<dtNavMeshQuery, FreeQuery> query;
+    std::unique_ptr<dtCrowd, FreeCrowd> crowd;
+    int crowd_capacity = 0;
+    dtQueryFilter filter;
+    float bmin[3] = {0, 0, 0};
+    float bmax[3] = {0, 0, 0};
+    std::vector<NavAgent*> agents;  // registered (woke, not destroyed), in wake order
+    std::uint32_t next_serial = 0;
+    std::uint64_t frame = 0;
+    int on_mesh = 0;
+    // The last destination looked up: a crowd chasing one point looks it up once per frame.
+    bool memo_valid = false;
+    glm::vec3 memo_point{0.0f};
+    dtPolyRef memo_ref = 0;
+    glm::vec3 memo_nearest{0.0f};
+
+    bool make_crowd(int capacity) {
+        crowd.reset(dtAllocCrowd());
+        if (!crowd || !crowd->init(capacity, crowd_max_radius, mesh.get())) {
+            crowd.reset();
+            crowd_capacity = 0;
+            return false;
+        }
+        crowd_capacity = capacity;
+        // One avoidance setting for every agent: a medium sampling pattern.
+        dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+        avoid.velBias = 0.5f;
+        avoid.adaptiveDivs = 5;
+        avoid.adaptiveRings = 2;
+        avoid.adaptiveDepth = 2;
+        crowd->setObstacleAvoidanceParams(0, &avoid);
+        return true;
+    }
+
+    dtCrowdAgentParams params_of(const NavAgent& a) const {
+        dtCrowdAgentParams p{};
+        p.radius = std::clamp(a.radius, 0.05f, crowd_max_radius);
+        p.height = std::max(a.height, 0.1f);
+        p.maxAcceleration = std::max(a.acceleration, 0.0f);
+        p.maxSpeed = std::max(a.speed, 0.0f);
+        p.collisionQueryRange = p.radius * 12.0f;
+        p.pathOptimizationRange = p.radius * 30.0f;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.obstacleAvoidanceType = 0;
+        p.separationWeight = 2.0f;
+        return p;
+    }
+
+    static void note_params(NavAgent& a) {
+        a.applied_[0] = a.speed;
+        a.applied_[1] = a.acceleration;
+        a.applied_[2] = a.radius;
+        a.applied_[3] = a.height;
+        a.applied_[4] = a.stopping_distance;
+    }
+
+    static bool params_changed(const NavAgent& a) {
+        return a.applied_[0] != a.speed || a.applied_[1] != a.acceleration || a.applied_[2] != a.radius ||
+               a.applied_[3] != a.height || a.applied_[4] != a.stopping_distance;
+    }
+
+    // The mesh polygon and point a destination resolves to: the nearest point of the mesh, found
+    // first near the point and else anywhere on the mesh (the agent then walks as close as it can).
+    dtPolyRef resolve(const glm::vec3& point, glm::vec3& nearest) {
+        if (memo_valid && memo_point == point) {
+            nearest = memo_nearest;
+            return memo_ref;
+        }
+        dtPolyRef ref = 0;
+        float found[3] = {point.x, point.y, point.z};
+        const float near_extents[3] = {2.0f, 4.0f, 2.0f};
+        query->findNearestPoly(&point.x, near_extents, &filter, &ref, found);
+        if (!ref) {
+            float wide[3];
+            for (int i = 0; i < 3; ++i)
+                wide[i] = std::max(std::fabs((&point.x)[i] - bmin[i]), std::fabs((&point.x)[i] - bmax[i])) + 1.0f;
+            query->findNearestPoly(&point.x, wide, &filter, &ref, found);
+        }
+        nearest = to_vec(found);
+        memo_valid = true;
+        memo_point = point;
+        memo_ref = ref;
+        memo_nearest = nearest;
+        return ref;
+    }
+
+    void send_target(NavAgent& a) {
+        glm::vec3 nearest;
+        const dtPolyRef ref = resolve(a.destination_, nearest);
+        a.target_pending_ = false;
+        if (!ref || !crowd->requestMoveTarget(a.crowd_index_, ref, &nearest.x)) return;
+        a.routed_ = true;
+        a.arrived_ = false;
+        a.sent_ = a.destination_;
+        a.target_ = nearest;
+        a.closest_ = 1e30f;
+        a.stalled_frames_ = 0;
+    }
+
+    // Turns the entity toward `velocity` (flat), by at most angular_speed × dt.
+    static void turn(NavAgent& a, const glm::vec3& velocity, float dt) {
+        const glm::vec3 flat(velocity.x, 0.0f, velocity.z);
+        if (glm::dot(flat, flat) < turn_min_speed * turn_min_speed) return;
+        Transform& t = a.transform();
+        const glm::quat from = t.rotation();
+        const glm::quat to = Transform::look_rotation(flat);
+        const float cos_half = std::min(1.0f, std::fabs(glm::dot(from, to)));
+        const float angle = 2.0f * std::acos(cos_half);  // [radians]
+        const float max_step = glm::radians(std::max(a.angular_speed, 0.0f)) * dt;
+        if (angle <= max_step || angle < 1e-6f) t.set_rotation(to);
+        else if (max_step > 0.0f) t.set_rotation(glm::slerp(from, to, max_step / angle));
+    }
+};
+
+Navigation::Navigation(Log& log) : impl_(std::make_unique<Impl>(log)) {
+    impl_->filter.setIncludeFlags(nav_walk_flag);
+    impl_->filter.setExcludeFlags(0);
+}
+
+Navigation::~Navigation() {
+    // Agents still registered (a game torn down without hooks) must not reach a freed navigation.
+    for (NavAgent* a : impl_->agents) {
+        a->nav_ = nullptr;
+        a->crowd_index_ = -1;
+    }
+}
+
+void Navigation::set_cache_dir(std::filesystem::path dir) { impl_->cache = NavMeshCache(std::move(dir)); }
+
+const NavBuildSettings& Navigation::settings() const { return impl_->settings; }
+
+bool Navigation::has_mesh() const { return impl_->mesh != nullptr; }
+
+const Navigation::BuildReport& Navigation::last_build() const { return impl_->report; }
+
+int Navigation::agents_on_mesh() const { return impl_->on_mesh; }
+
+void Navigation::clear() {
+    Impl& m = *impl_;
+    for (NavAgent* a : m.agents) {
+        a->crowd_index_ = -1;
+        a->routed_ = false;
+        a->held_ = false;
+        a->placement_tried_ = false;
+        a->target_pending_ = a->has_destination_ && !a->arrived_;
+    }
+    m.crowd.reset();
+    m.crowd_capacity = 0;
+    m.query.reset();
+    m.mesh.reset();
+    m.memo_valid = false;
+    m.report = BuildReport{};
+}
+
+bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices) {
+    Impl& m = *impl_;
+    clear();
+    const auto started = std::chrono::steady_clock::now();
+    BuildReport report;
+    std::vector<unsigned char> data;
+    std::uint64_t key = 0;
+    if (!vertices.empty() && !indices.empty()) {
+        key = nav_cache_key(vertices, indices, m.settings);
+        NavMeshCache::Read cached = m.cache.read(key);
+        if (cached.outcome == NavMeshCache::Outcome::hit) {
+            data = std::move(cached.data);
+            report.source = MeshSource::cache;
+        } else if (cached.outcome == NavMeshCache::Outcome::rejected) {
+            m.log.warning("navigation mesh cache " + m.cache.file_for(key).string() + " is not used (" +
+                          cached.problem + "); the mesh is built again");
+        }
+    }
+    if (data.empty()) {
+        NavBuildResult built = build_nav_mesh(vertices, indices, m.settings);
+        if (built.data.empty()) {
+            report.problem = built.problem;
+        } else {
+            data = std::move(built.data);
+            report.source = MeshSource::built;
+            std::string problem;
+            if (!m.cache.write(key, data, problem))
+                m.log.warning("navigation mesh not kept in the cache: " + problem);
+        }
+    }
+
+    if (!data.empty()) {
+        // Detour takes a block of its own allocator and frees it with the mesh.
+        auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+        m.mesh.reset(dtAllocNavMesh());
+        dtStatus status = DT_FAILURE;
+        if (block && m.mesh) {
+            std::memcpy(block, data.data(), data.size());
+            status = m.mesh->init(block, static_cast<int>(data.size()), DT_TILE_FREE_DATA);
+        }
+        if (dtStatusFailed(status)) {
+            // A refused block stays the caller's.
+            if (block) dtFree(block);
+            m.mesh.reset();
+            report.problem = "Detour refused the mesh data";
+            report.source = MeshSource::none;
+        }
+    }
+    if (m.mesh) {
+        m.query.reset(dtAllocNavMeshQuery());
+        if (!m.query || dtStatusFailed(m.query->init(m.mesh.get(), query_nodes)) || !m.make_crowd(first_crowd_capacity)) {
+            clear();
+            report.problem = "out of memory for the navigation queries";
+            report.source = MeshSource::none;
+        }
+    }
+    if (m.mesh) {
+        const dtNavMesh& mesh = *m.mesh;
+        const dtMeshTile* tile = mesh.getTile(0);
+        report.polygons = tile && tile->header ? tile->header->polyCount : 0;
+        if (tile && tile->header) {
+            std::memcpy(m.bmin, tile->header->bmin, sizeof(m.bmin));
+            std::memcpy(m.bmax, tile->header->bmax, sizeof(m.bmax));
+        }
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    m.report = report;
+    return m.mesh != nullptr;
+}
+
+namespace {
+
+// A surface's children are its own: a NavSurface below another adds nothing twice.
+void gather_surfaces(const Entity& e, const PhysicsWorld& physics, std::vector<glm::vec3>& vertices,
+                     std::vector<int>& indices) {
+    if (!e.active_in_scene()) return;
+    if (const NavSurface* surface = e.get_component<NavSurface>(); surface && surface->enabled()) {
+        physics.solid_triangles(e, vertices, indices);
+        return;
+    }
+    for (const auto& child : e.children()) gather_surfaces(*child, physics, vertices, indices);
+}
+
+}  // namespace
+
+bool Navigation::build_scene(const std::vector<std::unique_ptr<Entity>>& roots, const PhysicsWorld& physics) {
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+    bool any_surface = false;
+    for (const auto& root : roots) {
+        const std::size_t before = indices.size();
+        gather_surfaces(*root, physics, vertices, indices);
+        any_surface = any_surface || indices.size() != before;
+    }
+    if (!any_surface) {
+        // A scene without walkable ground has no mesh and says nothing about it.
+        clear();
+        return false;
+    }
+    const bool built = build(vertices, indices);
+    if (!built) impl_->log.warning("no navigation mesh for this scene: " + impl_->report.problem);
+    return built;
+}
+
+std::optional<glm::vec3> Navigation::nearest_point(const glm::vec3& point, float max_distance) const {
+    const Impl& m = *impl_;
+    if (!m.query) return std::nullopt;
+    const float extents[3] = {max_distance, max_distance, max_distance};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    m.query->findNearestPoly(&point.x, extents, &m.filter, &ref, nearest);
+    if (!ref || glm::distance(to_vec(nearest), point) > max_distance) return std::nullopt;
+    return to_vec(nearest);
+}
+
+void Navigation::add(NavAgent& agent) {
+    agent.nav_ = this;
+    agent.serial_ = impl_->next_serial++;
+    agent.written_ = agent.transform().position();
+    agent.seen_destination_ = agent.destination_;
+    impl_->agents.push_back(&agent);
+}
+
+void Navigation::remove(NavAgent& agent) {
+    leave_crowd(agent);
+    std::erase(impl_->agents, &agent);
+    agent.nav_ = nullptr;
+}
+
+void Navigation::leave_crowd(NavAgent& a) {
+    if (a.crowd_index_ >= 0 && impl_->crowd) impl_->crowd->removeAgent(a.crowd_index_);
+    a.crowd_index_ = -1;
+    a.routed_ = false;
+    a.held_ = false;
+    a.placement_tried_ = false;
+    a.velocity_ = glm::vec3(0.0f);
+    a.target_pending_ = a.has_destination_ && !a.arrived_;
+}
+
+bool Navigation::place(NavAgent& a) {
+    Impl& m = *impl_;
+    if (a.crowd_index_ >= 0) return true;
+    if (!m.crowd) return false;
+    const glm::vec3 at = a.transform().position();
+    a.written_ = at;
+    a.placement_tried_ = true;
+    const std::optional<glm::vec3> on = nearest_point(at, max_placement_distance);
+    if (!on) return false;
+    const dtCrowdAgentParams params = m.params_of(a);
+    int index = m.crowd->addAgent(&on->x, &params);
+    if (index < 0) {
+        // Full: a crowd twice the size takes every agent again at its entity's position.
+        const int capacity = m.crowd_capacity * 2;
+        for (NavAgent* other : m.agents)
+            if (other->crowd_index_ >= 0) {
+                leave_crowd(*other);
+                other->placement_tried_ = false;
+            }
+        if (!m.make_crowd(capacity)) {
+            m.log.error("out of memory for " + std::to_string(capacity) + " navigation agents");
+            return false;
+        }
+        for (NavAgent* other : m.agents)
+            if (other != &a && other->enabled() && other->entity().active_in_scene()) place(*other);
+        index = m.crowd->addAgent(&on->x, &params);
+        if (index < 0) return false;
+    }
+    a.crowd_index_ = index;
+    Impl::note_params(a);
+    a.warned_off_mesh_ = false;
+    a.held_ = false;
+    a.routed_ = false;
+    a.target_pending_ = a.has_destination_ && !a.arrived_;
+    return true;
+}
+
+void Navigation::warn(const NavAgent& agent, const std::string& what) const {
+    impl_->log.warning("NavAgent on " + path_of(agent.entity()) + " " + what);
+}
+
+void Navigation::step(float dt) {
+    Impl& m = *impl_;
+    ++m.frame;
+    m.memo_valid = false;
+    m.on_mesh = 0;
+    if (!m.crowd || m.agents.empty()) return;
+    dtCrowd& crowd = *m.crowd;
+
+    // Before the crowd moves: placement, moves made by code, changed fields, stops, destinations.
+    for (std::size_t i = 0; i < m.agents.size(); ++i) {
+        NavAgent& a = *m.agents[i];
+        if (!a.enabled() || !a.entity().active_in_scene()) continue;
+        const glm::vec3 at = a.transform().position();
+        if (a.crowd_index_ >= 0 && glm::distance(at, a.written_) > 1e-3f) leave_crowd(a);  // moved by code
+        if (a.crowd_index_ < 0) {
+            if (a.placement_tried_ && at == a.written_) continue;  // still off the mesh
+            if (!place(a)) continue;
+        }
+        if (a.destination_ != a.seen_destination_) {
+            // Written as a field: the same as set_destination.
+            a.seen_destination_ = a.destination_;
+            a.has_destination_ = true;
+            a.target_pending_ = true;
+            a.arrived_ = false;
+        }
+        if (Impl::params_changed(a)) {
+            const dtCrowdAgentParams params = m.params_of(a);
+            crowd.updateAgentParameters(a.crowd_index_, &params);
+            Impl::note_params(a);
+        }
+        if (a.stopped) {
+            if (!a.held_) {
+                a.held_ = true;
+                a.hold_ = to_vec(crowd.getAgent(a.crowd_index_)->npos);
+                const float still[3] = {0, 0, 0};
+                crowd.requestMoveVelocity(a.crowd_index_, still);
+                a.routed_ = false;
+                a.target_pending_ = a.has_destination_ && !a.arrived_;
+            }
+            continue;
+        }
+        a.held_ = false;
+        if (a.target_pending_) {
+            const bool due = !a.routed_ || glm::distance(a.destination_, a.sent_) > retarget_distance ||
+                             (m.frame + a.serial_) % retarget_period == 0;
+            if (due) m.send_target(a);
+        }
+    }
+
+    if (dt > 0.0f) crowd.update(dt, nullptr);
+
+    // After: stopped agents stay put, arrivals stop, entities follow their agents.
+    for (std::size_t i = 0; i < m.agents.size(); ++i) {
+        NavAgent& a = *m.agents[i];
+        if (a.crowd_index_ < 0 || !a.enabled() || !a.entity().active_in_scene()) continue;
+        ++m.on_mesh;
+        dtCrowdAgent* ag = crowd.getEditableAgent(a.crowd_index_);
+        if (a.held_) {
+            // Others' avoidance may have pushed it: a stopped agent does not move.
+            dtVcopy(ag->npos, &a.hold_.x);
+            dtVset(ag->vel, 0, 0, 0);
+            dtVset(ag->nvel, 0, 0, 0);
+            dtVset(ag->dvel, 0, 0, 0);
+            ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
+        } else if (a.routed_ && !a.target_pending_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            const float* goal = ag->corridor.getTarget();
+            if (ag->corridor.getLastPoly() != ag->targetRef) {
+                // The full search ended short: the destination cannot be reached, and the end of
+                // the path is the nearest point that can. Heading there for good keeps the crowd
+                // from searching again every second.
+                a.target_ = to_vec(goal);
+                crowd.requestMoveTarget(a.crowd_index_, ag->corridor.getLastPoly(), goal);
+            }
+            const float left = flat_distance(ag->npos, to_vec(goal));
+            if (left < a.closest_ - stall_progress) {
+                a.closest_ = left;
+                a.stalled_frames_ = 0;
+            } else {
+                ++a.stalled_frames_;
+            }
+            // A goal at the mesh's edge cannot be reached exactly: avoidance keeps agents off the
+            // boundary. Within a radius and no longer closing in, the agent is there.
+            const bool there = left <= std::max(a.stopping_distance, arrive_distance) ||
+                               (left <= std::max(a.stopping_distance, a.radius) && a.stalled_frames_ >= stall_frames);
+            if (there && std::fabs(ag->npos[1] - goal[1]) < std::max(a.height, 0.1f)) {
+                crowd.resetMoveTarget(a.crowd_index_);
+                dtVset(ag->vel, 0, 0, 0);
+                dtVset(ag->nvel, 0, 0, 0);
+                a.routed_ = false;
+                a.arrived_ = true;
+            }
+        }
+        a.velocity_ = to_vec(ag->vel);
+        Transform& t = a.transform();
+        t.set_position(to_vec(ag->npos));
+        a.written_ = t.position();
+        Impl::turn(a, a.velocity_, dt);
+    }
+}
+
+}  // namespace rb

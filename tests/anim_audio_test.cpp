@@ -1,0 +1,640 @@
+// The animator (events, transitions, root motion, play) and audio sources (how long a sound
+// plays, stopping, the voice list a mixer reads), the WAV reader, and the scene errors of both.
+// Each test writes a small scenes folder of its own.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/wav.h"
+#include "engine/entity.h"
+#include "engine/game.h"
+#include "engine/registry.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "support/scene_lookup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+Lines& journal() {
+    static Lines lines;
+    return lines;
+}
+
+// The target of animation events: each handler notes its name and the animator's state.
+class Probe : public rb::Component {
+public:
+    void note(const char* what) {
+        const auto* animator = entity().get_component<rb::Animator>();
+        journal().push_back(std::string(what) + "@" + std::string(animator ? animator->current_state() : ""));
+    }
+    void A() { note("A"); }
+    void B() { note("B"); }
+    void C() { note("C"); }
+    // Changes the state from inside an event.
+    void Jump() {
+        note("Jump");
+        entity().get_component<rb::Animator>()->play("Other");
+    }
+    void Off() {
+        note("Off");
+        entity().get_component<rb::Animator>()->set_enabled(false);
+    }
+    void Take(std::int32_t) {}
+
+    static void describe(rb::Describe<Probe>& d) {
+        d.handler<&Probe::A>("A");
+        d.handler<&Probe::B>("B");
+        d.handler<&Probe::C>("C");
+        d.handler<&Probe::Jump>("Jump");
+        d.handler<&Probe::Off>("Off");
+        d.handler<&Probe::Take>("Take");
+    }
+};
+
+const rb::Registry& registry() {
+    static rb::Registry types;
+    static const bool registered = [] {
+        rb::register_engine_types(types);
+        types.add<Probe>("Probe");
+        return true;
+    }();
+    (void)registered;
+    return types;
+}
+
+// A mono clip of `seconds` at 1000 frames a second.
+rb::AudioClip tone(double seconds) {
+    rb::AudioClip clip;
+    clip.sample_rate = 1000;
+    clip.channels = 1;
+    clip.samples.assign(static_cast<std::size_t>(seconds * 1000), 1000);
+    return clip;
+}
+
+void write_bytes(const fs::path& file, const std::vector<unsigned char>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class AnimAudio : public testing::Test {
+protected:
+    AnimAudio() {
+        journal().clear();
+        std::string pattern = (fs::temp_directory_path() / "rb_anim_audio_XXXXXX").string();
+        root_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~AnimAudio() override {
+        game_.reset();
+        library_.reset();
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+    }
+
+    // One scene holding `entities` (a JSON list), with the clips "one" (1 s) and "half" (0.5 s).
+    void load(const std::string& entities) {
+        ASSERT_FALSE(root_.empty());
+        std::ofstream(root_ / "build.json") << R"({ "scenes": ["s.json"] })";
+        std::ofstream(root_ / "s.json") << R"({ "entities": )" + entities + " }";
+        write_bytes(root_ / "sounds" / "one.wav", rb::encode_wav(tone(1.0)));
+        write_bytes(root_ / "sounds" / "half.wav", rb::encode_wav(tone(0.5)));
+        errors_.clear();
+        library_ = rb::SceneLibrary::load(root_, registry(), errors_);
+    }
+
+    // Loads and opens the scene, recording the transcript events into lines_.
+    void open(const std::string& entities) {
+        load(entities);
+        ASSERT_TRUE(errors_.empty()) << errors_.front().text();
+        rb::GameOptions options;
+        options.log_sink = [this](rb::LogLevel, std::string_view line) { log_.emplace_back(line); };
+        game_ = std::make_unique<rb::Game>(registry(), *library_, rb::Settings{}, std::move(options));
+        game_->events().anim_entered = [this](const rb::Entity& e, std::string_view state) {
+            lines_.push_back("anim: " + e.name() + " " + std::string(state));
+        };
+        game_->events().sound_started = [this](const rb::Entity& e, std::string_view clip) {
+            lines_.push_back("sound: " + e.name() + " " + std::string(clip));
+        };
+        game_->events().sound_stopped = [this](const rb::Entity& e) { lines_.push_back("sound: " + e.name() + " stopped"); };
+        ASSERT_TRUE(game_->scenes().open_now(0));
+    }
+
+    // Runs a frame and returns what the event handlers noted during it.
+    Lines frame(float dt) {
+        journal().clear();
+        game_->frame(dt);
+        return journal();
+    }
+    Lines frames(int n, float dt) {
+        Lines all;
+        for (int i = 0; i < n; ++i) {
+            Lines one = frame(dt);
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return all;
+    }
+
+    rb::Animator& animator(std::string_view path = "X") { return rb::test::component_at<rb::Animator>(game_->scenes(), path); }
+    rb::AudioSource& source(std::string_view path = "X") { return rb::test::component_at<rb::AudioSource>(game_->scenes(), path); }
+    rb::Entity& entity(std::string_view path = "X") { return rb::test::entity_at(game_->scenes(), path); }
+
+    fs::path root_;
+    std::vector<rb::SceneError> errors_;
+    std::unique_ptr<rb::SceneLibrary> library_;
+    std::unique_ptr<rb::Game> game_;
+    Lines lines_;
+    Lines log_;
+};
+
+// An entity X with a Probe and an Animator of these fields.
+std::string animated(const std::string& fields) {
+    return R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": )" + fields + " } ] } ]";
+}
+
+// --- events ---
+
+TEST_F(AnimAudio, EventsRunOnceInTimeOrderWhenTheirTimeIsPassed) {
+    // Listed out of order; 0 runs on the first step, the state's end when it is reached.
+    open(animated(R"({ "states": [ { "name": "Idle", "length": 1, "events": [
+        { "time": 0.5, "component": "Probe", "handler": "B" }, { "time": 1, "component": "Probe", "handler": "C" },
+        { "time": 0, "component": "Probe", "handler": "A" }, { "time": 0.5, "component": "Probe", "handler": "C" } ] } ] })"));
+    EXPECT_EQ(frame(0.25f), (Lines{"A@Idle"}));
+    EXPECT_EQ(frame(0.25f), (Lines{"B@Idle", "C@Idle"}));  // same time: the order of the file
+    EXPECT_EQ(frame(0.25f), Lines{});
+    EXPECT_EQ(frame(0.25f), (Lines{"C@Idle"}));
+    EXPECT_EQ(frames(8, 0.25f), Lines{});  // a state that does not loop runs its events once
+    EXPECT_FLOAT_EQ(animator().normalised_time(), 3.0f);
+}
+
+TEST_F(AnimAudio, LoopingStateRunsItsEventsOnEveryLoopEvenSeveralInOneFrame) {
+    open(animated(R"({ "states": [ { "name": "Walk", "length": 0.5, "loop": true, "speed": 2, "events": [
+        { "time": 0.1, "component": "Probe", "handler": "A" }, { "time": 0.4, "component": "Probe", "handler": "B" } ] } ] })"));
+    // At speed 2 one frame of 0.6 s covers 1.2 s of the state: loops at 0, 0.5 and 1.0.
+    EXPECT_EQ(frame(0.6f), (Lines{"A@Walk", "B@Walk", "A@Walk", "B@Walk", "A@Walk"}));
+    EXPECT_EQ(frame(0.05f), Lines{});                     // 1.2 .. 1.3
+    EXPECT_EQ(frame(0.05f), (Lines{"B@Walk"}));           // 1.3 .. 1.4: B of the third loop
+    EXPECT_NEAR(animator().normalised_time(), 2.8f, 1e-4);
+}
+
+TEST_F(AnimAudio, AnEventThatChangesTheStateOrSwitchesTheAnimatorOffEndsTheStep) {
+    open(animated(R"({ "states": [
+        { "name": "Idle", "length": 1, "events": [ { "time": 0.1, "component": "Probe", "handler": "Jump" },
+                                                   { "time": 0.2, "component": "Probe", "handler": "A" } ] },
+        { "name": "Other", "length": 1, "events": [ { "time": 0, "component": "Probe", "handler": "Off" },
+                                                    { "time": 0, "component": "Probe", "handler": "B" } ] },
+        { "name": "Never", "length": 1 } ],
+      "transitions": [ { "from": "Other", "to": "Never" } ] })"));
+    // Jump plays Other: A of Idle and the transition of Other wait (they never come).
+    EXPECT_EQ(frame(0.5f), (Lines{"Jump@Idle"}));
+    EXPECT_EQ(animator().current_state(), "Other");
+    EXPECT_EQ(frame(0.5f), (Lines{"Off@Other"}));
+    EXPECT_EQ(frames(3, 0.5f), Lines{});
+    EXPECT_EQ(animator().current_state(), "Other");
+    EXPECT_EQ(lines_, (Lines{"anim: X Idle", "anim: X Other"}));
+}
+
+// --- transitions ---
+
+const char* const machine = R"({
+    "parameters": [ { "name": "Moving", "type": "bool" }, { "name": "Speed", "type": "float", "value": 0.5 },
+                    { "name": "Lives", "type": "int", "value": 3 }, { "name": "Hit", "type": "trigger" },
+                    { "name": "Death", "type": "trigger" } ],
+    "states": [ { "name": "Idle", "length": 1, "loop": true }, { "name": "Run", "length": 1, "loop": true },
+                { "name": "Fast", "length": 1, "loop": true }, { "name": "Flinch", "length": 0.5 },
+                { "name": "Dead", "length": 1 } ],
+    "default_state": "Idle",
+    "transitions": [
+        { "from": "any", "to": "Dead", "when": [ { "param": "Death" } ] },
+        { "from": "Idle", "to": "Run", "when": [ { "param": "Moving", "is": true } ] },
+        { "from": "Run", "to": "Fast", "when": [ { "param": "Speed", "greater": 2 }, { "param": "Moving", "is": true } ] },
+        { "from": "Run", "to": "Idle", "when": [ { "param": "Moving", "is": false } ] },
+        { "from": "Fast", "to": "Idle", "when": [ { "param": "Lives", "less": 1 } ] },
+        { "from": "Idle", "to": "Flinch", "when": [ { "param": "Hit" } ] },
+        { "from": "Flinch", "to": "Idle", "exit_time": 1 } ] })";
+
+TEST_F(AnimAudio, ParametersDriveTransitionsOneAFrame) {
+    open(animated(machine));
+    rb::Animator& a = animator();
+    EXPECT_EQ(a.current_state(), "Idle");
+    EXPECT_FLOAT_EQ(a.get_float("Speed"), 0.5f);
+    EXPECT_EQ(a.get_int("Lives"), 3);
+    a.set_bool("Moving", true);
+    a.set_float("Speed", 5.0f);
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Run");  // Run -> Fast holds too, but waits for the next frame
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Fast");
+    EXPECT_FLOAT_EQ(a.normalised_time(), 0.0f);  // entered at time 0
+    const int lives = a.parameter_index("Lives");
+    a.set_int(lives, 0);
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Idle");
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Run");  // Moving is still true
+    a.set_bool("Moving", false);
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Idle");
+    EXPECT_EQ(lines_, (Lines{"anim: X Idle", "anim: X Run", "anim: X Fast", "anim: X Idle", "anim: X Run", "anim: X Idle"}));
+}
+
+TEST_F(AnimAudio, TriggerStaysSetUntilATransitionUsesItOrCodeResetsIt) {
+    open(animated(machine));
+    rb::Animator& a = animator();
+    a.set_bool("Moving", true);
+    frame(0.1f);
+    ASSERT_EQ(a.current_state(), "Run");
+    a.set_trigger("Hit");  // Run has no transition on Hit: it waits
+    a.set_bool("Moving", false);
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Idle");
+    EXPECT_TRUE(a.get_trigger("Hit"));
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Flinch");  // Idle -> Flinch used the trigger
+    EXPECT_FALSE(a.get_trigger("Hit"));
+    // Flinch leaves at its exit time, a full pass of 0.5 s.
+    frame(0.25f);
+    EXPECT_EQ(a.current_state(), "Flinch");
+    frame(0.25f);
+    EXPECT_EQ(a.current_state(), "Idle");
+    a.set_trigger("Hit");
+    a.reset_trigger("Hit");
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Idle");
+}
+
+TEST_F(AnimAudio, AnyTransitionEntersFromEveryStateButNeverReentersItsOwn) {
+    open(animated(machine));
+    rb::Animator& a = animator();
+    a.set_trigger("Death");
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Dead");
+    EXPECT_FALSE(a.get_trigger("Death"));
+    a.set_trigger("Death");
+    frames(3, 0.1f);
+    EXPECT_EQ(a.current_state(), "Dead");
+    EXPECT_NEAR(a.normalised_time(), 0.3f, 1e-5);  // not re-entered
+    EXPECT_TRUE(a.get_trigger("Death"));           // and so not used
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), "anim: X Dead"), 1);
+}
+
+TEST_F(AnimAudio, ParameterOfAnotherTypeOrNameIsReportedAndChangesNothing) {
+    open(animated(machine));
+    rb::Animator& a = animator();
+    a.set_float("Moving", 1.0f);
+    a.set_bool("Nope", true);
+    a.set_trigger(99);
+    EXPECT_FALSE(a.get_bool("Moving"));
+    EXPECT_EQ(a.parameter_index("Nope"), -1);
+    ASSERT_EQ(log_.size(), 3u);
+    EXPECT_NE(log_[0].find("no float parameter \"Moving\""), std::string::npos) << log_[0];
+    frame(0.1f);
+    EXPECT_EQ(a.current_state(), "Idle");
+}
+
+// --- root motion, play, cross fade ---
+
+TEST_F(AnimAudio, RootMotionMovesTheEntityAlongItsOwnAxesOnlyWhenApplied) {
+    open(R"([ { "name": "X", "rotation": [0, 90, 0], "components": [ { "type": "Animator", "fields": {
+        "apply_root_motion": true,
+        "states": [ { "name": "Walk", "length": 1, "loop": true, "speed": 2, "root_motion": [0, 0, 1.5] } ] } } ] } ])");
+    frames(10, 0.1f);
+    // 1 s at speed 2: 3 m along the entity's forward, which the turn made +x.
+    const glm::vec3 p = entity().transform().position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-4);
+    EXPECT_NEAR(p.z, 0.0f, 1e-4);
+    animator().apply_root_motion = false;
+    frames(10, 0.1f);
+    EXPECT_NEAR(entity().transform().position().x, 3.0f, 1e-4);
+}
+
+TEST_F(AnimAudio, StateThatDoesNotLoopMovesOnlyUntilItsEnd) {
+    open(R"([ { "name": "X", "components": [ { "type": "Animator", "fields": { "apply_root_motion": true,
+        "states": [ { "name": "Lunge", "length": 0.5, "root_motion": [0, 0, 4] } ] } } ] } ])");
+    frames(4, 0.2f);
+    EXPECT_NEAR(entity().transform().position().z, 2.0f, 1e-4);
+    EXPECT_NEAR(animator().normalised_time(), 1.6f, 1e-4);
+}
+
+TEST_F(AnimAudio, PlayAndCrossFadeEnterAStateAtOnce) {
+    open(animated(R"({ "states": [ { "name": "Idle" },
+        { "name": "Other", "length": 2, "events": [ { "time": 0.4, "component": "Probe", "handler": "A" },
+                                                    { "time": 1.5, "component": "Probe", "handler": "B" } ] } ] })"));
+    rb::Animator& a = animator();
+    a.play("Other", 0, 0.25f);  // 0.5 s into the state: A has been passed
+    EXPECT_EQ(a.current_state(), "Other");
+    EXPECT_FLOAT_EQ(a.normalised_time(), 0.25f);
+    EXPECT_EQ(frames(5, 0.25f), (Lines{"B@Other"}));
+    a.cross_fade("Idle", 0.3f);
+    EXPECT_EQ(a.current_state(), "Idle");
+    EXPECT_FLOAT_EQ(a.normalised_time(), 0.0f);
+    a.play("Nope");
+    a.play("Other", 1);
+    EXPECT_EQ(a.current_state(), "Idle");
+    EXPECT_EQ(log_.size(), 2u);
+    EXPECT_EQ(lines_, (Lines{"anim: X Idle", "anim: X Other", "anim: X Idle"}));
+}
+
+TEST_F(AnimAudio, AnimatorSwitchedOffStandsStillAndGoesOnWhenSwitchedOn) {
+    open(animated(R"({ "states": [ { "name": "Idle", "length": 1 } ] })"));
+    frame(0.2f);
+    entity().set_active(false);
+    frames(3, 0.2f);
+    entity().set_active(true);
+    frame(0.2f);
+    EXPECT_NEAR(animator().normalised_time(), 0.4f, 1e-5);
+    EXPECT_EQ(lines_, (Lines{"anim: X Idle"}));  // waking once entered the default state
+}
+
+// --- audio ---
+
+struct LengthCase {
+    float pitch;
+    int frames_playing;  // frames of 0.1 s after the start during which it still plays
+};
+
+class SoundLength : public AnimAudio, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(SoundLength, PlaysForTheClipLengthOverThePitch) {
+    open(R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "one" } } ] } ])");
+    source().pitch = GetParam().pitch;
+    source().play();
+    for (int i = 0; i < GetParam().frames_playing; ++i) {
+        EXPECT_TRUE(source().is_playing()) << "frame " << i;
+        frame(0.1f);
+    }
+    EXPECT_FALSE(source().is_playing());
+    EXPECT_EQ(lines_, (Lines{"sound: X one"}));  // ending by itself prints nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, SoundLength, testing::Values(LengthCase{1.0f, 10}, LengthCase{2.0f, 5}, LengthCase{0.5f, 20}));
+
+TEST_F(AnimAudio, LoopingSoundPlaysUntilStoppedAndTimeScaleDoesNotSlowSounds) {
+    open(R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "half", "loop": true } } ] } ])");
+    game_->clock().set_time_scale(0.001f);
+    source().play();
+    frames(30, 0.1f);
+    EXPECT_TRUE(source().is_playing());
+    source().stop();
+    EXPECT_FALSE(source().is_playing());
+    source().stop();  // nothing playing: no second line
+    EXPECT_EQ(lines_, (Lines{"sound: X half", "sound: X stopped"}));
+
+    // Without the loop the half-second clip ends after 5 frames of real time, paused or not.
+    source().loop = false;
+    source().play();
+    frames(5, 0.1f);
+    EXPECT_FALSE(source().is_playing());
+}
+
+TEST_F(AnimAudio, PlayOnceLayersOverPlayAndStopEndsBoth) {
+    open(R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "half", "volume": 0.5 } } ] } ])");
+    source().play();
+    source().play_once("one");
+    frames(6, 0.1f);  // half has ended, one plays on
+    EXPECT_TRUE(source().is_playing());
+    source().play_once("missing");
+    EXPECT_EQ(log_.size(), 1u);
+    source().stop();
+    EXPECT_FALSE(source().is_playing());
+    EXPECT_EQ(lines_, (Lines{"sound: X half", "sound: X one", "sound: X stopped"}));
+}
+
+TEST_F(AnimAudio, VoicesShowWhatPlaysWhereForTheMixer) {
+    open(R"([ { "name": "X", "position": [1, 2, 3], "components": [
+        { "type": "AudioSource", "fields": { "clip": "one", "volume": 0.5, "pitch": 2, "spatial": true, "play_on_wake": true } } ] } ])");
+    game_->set_listener_volume(0.25f);
+    EXPECT_EQ(lines_, (Lines{"sound: X one"}));  // play_on_wake
+    frame(0.1f);
+    entity().transform().set_position({4, 5, 6});
+    source().volume = 0.75f;
+    frame(0.1f);
+    const rb::Audio& audio = game_->audio();
+    EXPECT_FLOAT_EQ(audio.listener_volume(), 0.25f);
+    int playing = 0;
+    for (const rb::Voice& v : audio.voices()) {
+        if (v.id == 0) continue;
+        ++playing;
+        EXPECT_EQ(v.clip->name, "one");
+        EXPECT_NEAR(v.position, 0.4, 1e-6);  // two frames at pitch 2
+        EXPECT_FLOAT_EQ(v.volume, 0.75f);
+        EXPECT_TRUE(v.spatial);
+        EXPECT_EQ(v.world_position, glm::vec3(4, 5, 6));
+    }
+    EXPECT_EQ(playing, 1);
+    // Switching the entity off stops its sounds and frees the voice.
+    entity().set_active(false);
+    for (const rb::Voice& v : audio.voices()) EXPECT_EQ(v.id, 0u);
+    EXPECT_EQ(lines_.back(), "sound: X stopped");
+}
+
+TEST_F(AnimAudio, EveryVoiceTakenIsReportedAndTheNewSoundSkipped) {
+    // Each source keeps its latest eight one-shots: eight sources fill every voice, a ninth finds none.
+    const std::size_t full = rb::Audio::max_voices / 8;
+    std::string entities = "[";
+    for (std::size_t i = 0; i <= full; ++i)
+        entities += std::string(i ? ", " : "") + R"({ "name": "S)" + std::to_string(i) + R"(", "components": [ { "type": "AudioSource" } ] })";
+    open(entities + "]");
+    for (std::size_t i = 0; i < full; ++i)
+        for (int k = 0; k < 8; ++k) source("S" + std::to_string(i)).play_once("one");
+    EXPECT_TRUE(log_.empty());
+    rb::AudioSource& last = source("S" + std::to_string(full));
+    last.play_once("one");
+    EXPECT_FALSE(last.is_playing());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("voices are playing"), std::string::npos);
+    // A ninth one-shot on a full source replaces its oldest, so the voice count stays.
+    source("S0").play_once("half");
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_EQ(lines_.back(), "sound: S0 half");
+}
+
+// --- WAV files ---
+
+TEST(Wav, ReadsWhatItWritesMonoAndStereo) {
+    for (int channels : {1, 2}) {
+        rb::AudioClip clip;
+        clip.sample_rate = 22050;
+        clip.channels = channels;
+        clip.samples = {0, 1, -1, 32767, -32768, 1234};
+        rb::AudioClip back;
+        std::string problem;
+        ASSERT_TRUE(rb::parse_wav(rb::encode_wav(clip), back, problem)) << problem;
+        EXPECT_EQ(back.samples, clip.samples);
+        EXPECT_EQ(back.channels, channels);
+        EXPECT_EQ(back.sample_rate, 22050);
+        EXPECT_DOUBLE_EQ(back.length(), 6.0 / channels / 22050);
+    }
+}
+
+struct BadWav {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* says;
+};
+
+void PrintTo(const BadWav& c, std::ostream* os) { *os << c.name; }
+
+std::vector<unsigned char> good_wav() {
+    rb::AudioClip clip;
+    clip.sample_rate = 8000;
+    clip.channels = 1;
+    clip.samples = {1, 2, 3, 4};
+    return rb::encode_wav(clip);
+}
+
+std::vector<unsigned char> with(std::vector<unsigned char> bytes, std::size_t at, std::vector<unsigned char> put) {
+    for (std::size_t i = 0; i < put.size(); ++i) bytes[at + i] = put[i];
+    return bytes;
+}
+
+std::vector<unsigned char> cut(std::vector<unsigned char> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+class WavFault : public testing::TestWithParam<BadWav> {};
+
+TEST_P(WavFault, IsRefusedWithTheReason) {
+    rb::AudioClip clip;
+    std::string problem;
+    EXPECT_FALSE(rb::parse_wav(GetParam().bytes, clip, problem));
+    EXPECT_NE(problem.find(GetParam().says), std::string::npos) << problem;
+    EXPECT_TRUE(clip.samples.empty());
+}
+
+// The format chunk starts at byte 12; its fields at 20 (format), 22 (channels), 34 (bits).
+INSTANTIATE_TEST_SUITE_P(
+    Wav, WavFault,
+    testing::Values(BadWav{"empty", {}, "not a WAV file"}, BadWav{"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a WAV file"},
+                    BadWav{"truncated_data", cut(good_wav(), 48), "truncated"},
+                    BadWav{"chunk_size_past_the_end", with(good_wav(), 16, {0xff, 0xff, 0xff, 0x7f}), "truncated"},
+                    BadWav{"float_samples", with(good_wav(), 20, {3, 0}), "not PCM 16-bit"},
+                    BadWav{"eight_bits", with(good_wav(), 34, {8, 0}), "not PCM 16-bit"},
+                    BadWav{"three_channels", with(good_wav(), 22, {3, 0}), "not PCM 16-bit"},
+                    BadWav{"no_format", with(good_wav(), 12, {'j', 'u', 'n', 'k'}), "data before its format"},
+                    BadWav{"no_data", cut(good_wav(), 36), "no data chunk"}),
+    [](const testing::TestParamInfo<BadWav>& info) { return std::string(info.param.name); });
+
+// --- scene errors ---
+
+struct SceneFault {
+    const char* name;
+    const char* entities;  // the scene's entity list
+    const char* pointer;
+    const char* says;
+};
+
+void PrintTo(const SceneFault& c, std::ostream* os) { *os << c.name; }
+
+class AnimAudioSceneFault : public AnimAudio, public testing::WithParamInterface<SceneFault> {};
+
+TEST_P(AnimAudioSceneFault, IsFoundWhenTheSceneIsRead) {
+    load(GetParam().entities);
+    ASSERT_EQ(errors_.size(), 1u) << (errors_.empty() ? "no error" : errors_.front().text() + " and more");
+    EXPECT_EQ(errors_[0].file, "s.json");
+    EXPECT_EQ(errors_[0].pointer, GetParam().pointer);
+    EXPECT_NE(errors_[0].message.find(GetParam().says), std::string::npos) << errors_[0].message;
+}
+
+#define ANIMATOR(FIELDS) \
+    R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": )" FIELDS " } ] } ]"
+#define STATE_EVENT(EVENT) ANIMATOR(R"({ "states": [ { "name": "Idle", "length": 1, "events": [ )" EVENT R"( ] } ] })")
+#define TRANSITION(T) ANIMATOR(R"({ "parameters": [ { "name": "On", "type": "bool" }, { "name": "Go", "type": "trigger" } ], "states": [ { "name": "Idle" }, { "name": "Run" } ], "transitions": [ )" T " ] }")
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, AnimAudioSceneFault,
+    testing::Values(
+        SceneFault{"event_unknown_component", STATE_EVENT(R"({ "time": 0, "component": "Prob", "handler": "A" })"),
+                   "/entities/0/components/1/fields/states/0/events/0/component", "unknown component type \"Prob\""},
+        SceneFault{"event_no_such_handler", STATE_EVENT(R"({ "time": 0, "component": "Probe", "handler": "D" })"),
+                   "/entities/0/components/1/fields/states/0/events/0/handler", "Probe has no handler \"D\""},
+        SceneFault{"event_handler_takes_an_int", STATE_EVENT(R"({ "time": 0, "component": "Probe", "handler": "Take" })"),
+                   "/entities/0/components/1/fields/states/0/events/0/handler", "without argument"},
+        SceneFault{"event_component_not_on_the_entity", STATE_EVENT(R"({ "time": 0, "component": "Label", "handler": "A" })"),
+                   "/entities/0/components/1/fields/states/0/events/0/handler", "Label has no handler"},
+        SceneFault{"event_past_the_length", STATE_EVENT(R"({ "time": 1.5, "component": "Probe", "handler": "A" })"),
+                   "/entities/0/components/1/fields/states/0/events/0/time", "past the state's length"},
+        SceneFault{"event_without_handler", STATE_EVENT(R"({ "time": 0, "component": "Probe" })"),
+                   "/entities/0/components/1/fields/states/0/events/0", "needs \"handler\""},
+        SceneFault{"event_on_a_component_the_entity_lacks",
+                   R"([ { "name": "X", "components": [ { "type": "Animator", "fields": { "states": [ { "name": "Idle",
+                        "events": [ { "time": 0, "component": "Probe", "handler": "A" } ] } ] } } ] } ])",
+                   "/entities/0/components/0/fields/states/0/events/0/component", "the animator's entity has no Probe"},
+        SceneFault{"transition_to_no_state", TRANSITION(R"({ "from": "Idle", "to": "Walk" })"),
+                   "/entities/0/components/1/fields/transitions/0/to", "no state named \"Walk\" (states: Idle, Run)"},
+        SceneFault{"transition_from_no_state", TRANSITION(R"({ "from": "Sleep", "to": "Run" })"),
+                   "/entities/0/components/1/fields/transitions/0/from", "no state named \"Sleep\""},
+        SceneFault{"condition_on_no_parameter", TRANSITION(R"({ "from": "any", "to": "Run", "when": [ { "param": "Of" } ] })"),
+                   "/entities/0/components/1/fields/transitions/0/when/0/param", "no parameter named \"Of\" (parameters: On, Go)"},
+        SceneFault{"trigger_test_on_a_bool", TRANSITION(R"({ "from": "any", "to": "Run", "when": [ { "param": "On" } ] })"),
+                   "/entities/0/components/1/fields/transitions/0/when/0", "\"On\" is a bool parameter; this test needs a trigger"},
+        SceneFault{"number_test_on_a_trigger",
+                   TRANSITION(R"({ "from": "any", "to": "Run", "when": [ { "param": "Go", "greater": 1 } ] })"),
+                   "/entities/0/components/1/fields/transitions/0/when/0", "needs a float or an int"},
+        SceneFault{"two_tests_in_a_condition",
+                   TRANSITION(R"({ "from": "any", "to": "Run", "when": [ { "param": "On", "is": true, "less": 1 } ] })"),
+                   "/entities/0/components/1/fields/transitions/0/when/0", "tests one of"},
+        SceneFault{"exit_time_not_a_number", TRANSITION(R"({ "from": "Idle", "to": "Run", "exit_time": "end" })"),
+                   "/entities/0/components/1/fields/transitions/0/exit_time", "expected a number, got a string"},
+        SceneFault{"default_state_unknown", ANIMATOR(R"({ "states": [ { "name": "Idle" } ], "default_state": "Run" })"),
+                   "/entities/0/components/1/fields/default_state", "no state named \"Run\""},
+        SceneFault{"parameter_of_unknown_type", ANIMATOR(R"({ "parameters": [ { "name": "P", "type": "double" } ] })"),
+                   "/entities/0/components/1/fields/parameters/0/type", "unknown parameter type \"double\""},
+        SceneFault{"int_parameter_with_a_fraction", ANIMATOR(R"({ "parameters": [ { "name": "P", "type": "int", "value": 1.5 } ] })"),
+                   "/entities/0/components/1/fields/parameters/0/value", "expected an integer (int32)"},
+        SceneFault{"two_states_of_one_name", ANIMATOR(R"({ "states": [ { "name": "Idle" }, { "name": "Idle" } ] })"),
+                   "/entities/0/components/1/fields/states/1/name", "a second state named \"Idle\""},
+        SceneFault{"looping_state_of_no_length", ANIMATOR(R"({ "states": [ { "name": "Idle", "loop": true, "length": 0 } ] })"),
+                   "/entities/0/components/1/fields/states/0/length", "needs a length above 0"},
+        SceneFault{"negative_speed", ANIMATOR(R"({ "states": [ { "name": "Idle", "speed": -1 } ] })"),
+                   "/entities/0/components/1/fields/states/0/speed", "at least 0"},
+        SceneFault{"unknown_state_key", ANIMATOR(R"({ "states": [ { "name": "Idle", "lenght": 1 } ] })"),
+                   "/entities/0/components/1/fields/states/0/lenght", "unknown key \"lenght\""},
+        SceneFault{"states_not_a_list", ANIMATOR(R"({ "states": { "name": "Idle" } })"), "/entities/0/components/1/fields/states",
+                   "expected a list"},
+        SceneFault{"unknown_clip",
+                   R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "roar" } } ] } ])",
+                   "/entities/0/components/0/fields/clip", "no sound clip \"roar\" (sounds/roar.wav) (clips: half, one)"}),
+    [](const testing::TestParamInfo<SceneFault>& info) { return std::string(info.param.name); });
+
+TEST_F(AnimAudio, BadWavInTheSoundsFolderIsASceneError) {
+    write_bytes(root_ / "sounds" / "broken.wav", {'R', 'I', 'F', 'F'});
+    load("[]");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].file, "sounds/broken.wav");
+    EXPECT_NE(errors_[0].message.find("not a WAV file"), std::string::npos);
+}
+
+TEST_F(AnimAudio, ClipLinkLeadingOutOfTheSoundsFolderIsASceneError) {
+    write_bytes(root_ / "outside.wav", rb::encode_wav(tone(0.1)));
+    fs::create_directories(root_ / "sounds");
+    fs::create_symlink(root_ / "outside.wav", root_ / "sounds" / "out.wav");
+    load(R"([ { "name": "X", "components": [ { "type": "AudioSource", "fields": { "clip": "out" } } ] } ])");
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[0].file, "sounds/out.wav");
+    EXPECT_NE(errors_[0].message.find("leaves the sounds folder"), std::string::npos);
+    EXPECT_EQ(errors_[1].pointer, "/entities/0/components/0/fields/clip");  // and so there is no clip "out"
+}
+
+TEST_F(AnimAudio, AFaultAfterAComponentThatFailedIsShownAtItsOwnPlace) {
+    load(R"([ { "name": "X", "components": [ { "type": "Nope" },
+        { "type": "AudioSource", "fields": { "clip": "roar" } } ] } ])");
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[1].pointer, "/entities/0/components/1/fields/clip");
+}
+
+}  // namespace

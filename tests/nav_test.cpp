@@ -1,0 +1,453 @@
+// Navigation: the mesh built from triangles, the cache kept beside it, and agents on the crowd:
+// reaching a destination around an obstacle, off the mesh, an unreachable destination, stopping,
+// switching off, avoiding each other.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/entity.h"
+#include "engine/game.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_cache.h"
+#include "engine/nav/navigation.h"
+#include "engine/registry.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "game/register_game_types.h"
+#include "support/scene_lookup.h"
+
+#ifndef TEST_DATA_DIR
+#error "TEST_DATA_DIR must name the tests' data directory"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Triangles {
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+
+    // A flat square from `lo` to `hi` (x and z) at height y.
+    void plane(float x0, float z0, float x1, float z1, float y = 0.0f) {
+        const int b = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}});
+        indices.insert(indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+    }
+    // An axis-aligned box standing on the ground.
+    void box(const glm::vec3& lo, const glm::vec3& hi) {
+        const int b = static_cast<int>(vertices.size());
+        for (int i = 0; i < 8; ++i)
+            vertices.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& f : faces) indices.insert(indices.end(), {b + f[0], b + f[1], b + f[2], b + f[0], b + f[2], b + f[3]});
+    }
+};
+
+// The ground of most cases: 30 × 30 m with a wall across the middle (x = -0.5…0.5, z = -6…6).
+Triangles walled_ground() {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    t.box({-0.5f, 0, -6}, {0.5f, 3, 6});
+    return t;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "rb-nav-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class Nav : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<rb::SceneError> errors;
+        library_ = rb::SceneLibrary::load(TEST_DATA_DIR "/nav", rb::game_registry(), errors).release();
+        ASSERT_TRUE(errors.empty()) << errors.front().text();
+    }
+    static void TearDownTestSuite() {
+        delete library_;
+        library_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(library_, nullptr);
+        rb::GameOptions options;
+        options.log_sink = [this](rb::LogLevel level, std::string_view line) {
+            if (level == rb::LogLevel::warning) warnings_.emplace_back(line);
+        };
+        options.nav_cache_dir = cache_.path().string();
+        game_ = std::make_unique<rb::Game>(rb::game_registry(), *library_, rb::Settings{}, std::move(options));
+        ASSERT_TRUE(game_->scenes().open_now(0));
+    }
+
+    rb::Navigation& nav() { return game_->navigation(); }
+    rb::Entity& entity(std::string_view path) { return rb::test::entity_at(game_->scenes(), path); }
+    rb::NavAgent& agent(std::string_view path) { return rb::test::component_at<rb::NavAgent>(game_->scenes(), path); }
+    glm::vec3 at(std::string_view path) { return entity(path).transform().position(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game_->frame(1.0f / 60.0f);
+    }
+    // Runs frames until the entity stands within `within` of `point` (flat), at most `limit`.
+    bool walk_until_near(std::string_view path, const glm::vec3& point, float within, int limit = 1200) {
+        for (int i = 0; i < limit; ++i) {
+            const glm::vec3 p = at(path);
+            if (std::hypot(p.x - point.x, p.z - point.z) <= within) return true;
+            frames(1);
+        }
+        return false;
+    }
+
+    static rb::SceneLibrary* library_;
+    TempDir cache_;
+    std::vector<std::string> warnings_;
+    std::unique_ptr<rb::Game> game_;
+};
+
+rb::SceneLibrary* Nav::library_ = nullptr;
+
+// --- the mesh ---
+
+TEST_F(Nav, MeshCoversTheGroundButNotTheWall) {
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices)) << nav().last_build().problem;
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    EXPECT_GT(nav().last_build().polygons, 0);
+    const auto open = nav().nearest_point({5, 0.3f, 3}, 0.5f);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_NEAR(open->y, 0.0f, 0.25f);
+    // The wall and a margin of the agents' radius around it are not walkable ground.
+    const auto beside_wall = nav().nearest_point({0.9f, 0, 0}, 2.0f);
+    ASSERT_TRUE(beside_wall.has_value());
+    EXPECT_GE(std::fabs(beside_wall->x), 0.5f + 0.45f);
+    EXPECT_FALSE(nav().nearest_point({0, 0, 40}, 2.0f).has_value());
+}
+
+TEST_F(Nav, NothingWalkableLeavesNoMesh) {
+    Triangles wall;
+    wall.box({0, 0, 0}, {0.2f, 5, 0.2f});  // too narrow to stand on, too high to climb
+    for (const Triangles& t : {Triangles{}, wall}) {
+        EXPECT_FALSE(nav().build(t.vertices, t.indices));
+        EXPECT_FALSE(nav().has_mesh());
+        EXPECT_FALSE(nav().last_build().problem.empty());
+    }
+    agent("Walker").set_destination({5, 0, 0});
+    frames(10);
+    EXPECT_EQ(at("Walker"), glm::vec3(-5, 0, 0));
+    EXPECT_EQ(warnings_.size(), 1u);
+}
+
+// --- agents ---
+
+TEST_F(Nav, AgentWalksAroundTheWallToItsDestinationOnTheGround) {
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    entity("Walker").transform().set_position({-5, 0.3f, 0});
+    rb::NavAgent& a = agent("Walker");
+    a.set_destination({5, 0, 0});
+    EXPECT_EQ(a.destination(), glm::vec3(5, 0, 0));
+    bool went_around = false;
+    bool crossed_wall = false;
+    float worst_height = 0;
+    for (int i = 0; i < 900; ++i) {
+        frames(1);
+        const glm::vec3 p = at("Walker");
+        worst_height = std::max(worst_height, std::fabs(p.y));
+        went_around = went_around || std::fabs(p.z) > 6.0f;
+        crossed_wall = crossed_wall || (std::fabs(p.x) < 0.5f && std::fabs(p.z) < 6.0f);
+        const glm::vec3 v = a.velocity();
+        // Turned toward its motion once it moves steadily.
+        if (i > 120 && glm::length(glm::vec3(v.x, 0, v.z)) > 2.0f) {
+            const glm::vec3 f = entity("Walker").transform().forward();
+            EXPECT_GT(glm::dot(glm::normalize(glm::vec3(v.x, 0, v.z)), f), 0.7f) << "frame " << i;
+        }
+        EXPECT_LE(glm::length(v), a.speed + 1e-3f);
+    }
+    EXPECT_TRUE(went_around);
+    EXPECT_FALSE(crossed_wall);
+    EXPECT_LE(worst_height, 0.25f);
+    EXPECT_LE(glm::distance(at("Walker"), glm::vec3(5, 0.1f, 0)), 0.1f);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(Nav, TurningIsLimitedByAngularSpeed) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    a.angular_speed = 60;  // degrees/s: half a turn takes 3 s
+    entity("Walker").transform().set_euler_angles({0, -90, 0});  // facing -x
+    a.set_destination({12, 0, 0});                               // behind it
+    frames(30);                                                  // 0.5 s: 30°
+    const glm::vec3 f = entity("Walker").transform().forward();
+    EXPECT_NEAR(std::acos(std::clamp(-f.x, -1.0f, 1.0f)) * 180.0f / 3.14159265f, 30.0f, 2.0f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-4f);
+    frames(180);
+    EXPECT_NEAR(entity("Walker").transform().forward().x, 1.0f, 0.01f);
+}
+
+TEST_F(Nav, StoppingDistanceStopsShort) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    agent("Walker").stopping_distance = 3.0f;
+    agent("Walker").set_destination({5, 0, 0});
+    frames(400);
+    const float left = glm::distance(at("Walker"), glm::vec3(5, 0, 0));
+    EXPECT_LE(left, 3.0f);
+    EXPECT_GE(left, 2.5f);
+    EXPECT_EQ(agent("Walker").velocity(), glm::vec3(0));
+}
+
+TEST_F(Nav, AgentOffTheMeshIgnoresItsDestinationWithOneWarning) {
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& far = agent("Far");  // at z = 60, the ground ends at 15
+    far.set_destination({5, 0, 0});
+    far.set_destination({6, 0, 0});
+    frames(60);
+    EXPECT_EQ(at("Far"), glm::vec3(0, 0, 60));
+    EXPECT_EQ(far.destination(), glm::vec3(0, 0, 0));
+    EXPECT_FALSE(far.on_mesh());
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("Far is not on the navigation mesh"), std::string::npos) << warnings_[0];
+
+    // Within 2 m of the mesh it is on it, and walks.
+    entity("Far").transform().set_position({0, 0, 16.0f});  // the mesh ends 0.6 m inside the ground
+    far.set_destination({5, 0, 10});
+    EXPECT_TRUE(far.on_mesh());
+    EXPECT_TRUE(walk_until_near("Far", {5, 0, 10}, 0.1f));
+    EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {
+    Triangles t;
+    t.plane(-10, -10, 10, 10);
+    t.plane(20, -10, 30, 10);  // an island no path reaches
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const glm::vec3 edge = *nav().nearest_point({10, 0, 0}, 2.0f);  // the mesh ends inside the ground
+    EXPECT_LT(edge.x, 9.5f);
+    struct Case {
+        const char* what;
+        glm::vec3 destination;
+        glm::vec3 nearest;  // the nearest point of the agent's own ground
+    };
+    const Case cases[] = {
+        {"on the island", {25, 0, 0}, edge},
+        {"far from any ground", {0, 0, -40}, *nav().nearest_point({0, 0, -10}, 2.0f)},
+    };
+    for (const Case& c : cases) {
+        agent("Walker").set_destination(c.destination);
+        frames(600);
+        const glm::vec3 p = at("Walker");
+        // Avoidance keeps an agent off the mesh's boundary: it stops within its radius of it.
+        EXPECT_LE(std::hypot(p.x - c.nearest.x, p.z - c.nearest.z), 0.5f) << c.what;
+        EXPECT_EQ(agent("Walker").velocity(), glm::vec3(0)) << c.what;
+        EXPECT_EQ(agent("Walker").destination(), c.destination) << c.what;
+    }
+    EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(Nav, StoppedAgentStaysAndGoesOnWhenUnstopped) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    a.set_destination({10, 0, 0});
+    frames(60);
+    a.stopped = true;
+    frames(1);
+    const glm::vec3 held = at("Walker");
+    EXPECT_GT(held.x, -4.0f);
+    // Another agent walking into it does not push it either.
+    agent("Other").set_destination(held);
+    a.set_destination({10, 0, 5});
+    frames(240);
+    EXPECT_LE(glm::distance(at("Walker"), held), 1e-4f);
+    a.stopped = false;
+    EXPECT_TRUE(walk_until_near("Walker", {10, 0, 5}, 0.1f));
+}
+
+TEST_F(Nav, SwitchedOffAgentDoesNotMove) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    struct Case {
+        const char* what;
+        void (*off)(rb::Entity&, rb::NavAgent&);
+        void (*on)(rb::Entity&, rb::NavAgent&);
+    };
+    const Case cases[] = {
+        {"agent disabled", [](rb::Entity&, rb::NavAgent& a) { a.set_enabled(false); },
+         [](rb::Entity&, rb::NavAgent& a) { a.set_enabled(true); }},
+        {"entity switched off", [](rb::Entity& e, rb::NavAgent&) { e.set_active(false); },
+         [](rb::Entity& e, rb::NavAgent&) { e.set_active(true); }},
+    };
+    float z = 0;
+    for (const Case& c : cases) {
+        warnings_.clear();
+        rb::Entity& e = entity("Walker");
+        rb::NavAgent& a = agent("Walker");
+        a.set_destination({-5, 0, z});
+        frames(30);
+        c.off(e, a);
+        const glm::vec3 before = e.transform().position();
+        frames(60);
+        EXPECT_EQ(e.transform().position(), before) << c.what;
+        z += 6;
+        // A destination set meanwhile is kept, with one warning, and walked to once back on.
+        a.set_destination({5, 0, z});
+        a.set_destination({5, 0, z});
+        frames(60);
+        EXPECT_EQ(e.transform().position(), before) << c.what;
+        EXPECT_EQ(a.destination(), glm::vec3(5, 0, z)) << c.what;
+        EXPECT_EQ(warnings_.size(), 1u) << c.what;
+        c.on(e, a);
+        EXPECT_TRUE(walk_until_near("Walker", {5, 0, z}, 0.1f)) << c.what;
+    }
+}
+
+TEST_F(Nav, DestinationWrittenAsAFieldRoutesTheAgent) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const rb::TypeInfo* type = rb::game_registry().find("NavAgent");
+    ASSERT_NE(type, nullptr);
+    const rb::FieldInfo* field = type->field("destination");
+    ASSERT_NE(field, nullptr);
+    frames(30);
+    EXPECT_LE(glm::distance(at("Walker"), glm::vec3(-5, 0, 0)), 0.1f);  // no destination yet: it stays
+    *static_cast<glm::vec3*>(field->slot(agent("Walker"))) = glm::vec3(0, 0, 8);
+    EXPECT_TRUE(walk_until_near("Walker", {0, 0, 8}, 0.1f));
+}
+
+TEST_F(Nav, TwoAgentsWalkingHeadOnAvoidEachOther) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    entity("Other").transform().set_position({5, 0, 0});
+    agent("Walker").set_destination({5, 0, 0});
+    agent("Other").set_destination({-5, 0, 0});
+    float closest = 100;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        closest = std::min(closest, glm::distance(at("Walker"), at("Other")));
+    }
+    EXPECT_GE(closest, 0.8f);  // two radii of 0.5, a little overlap at most
+    EXPECT_LE(glm::distance(at("Walker"), glm::vec3(5, 0, 0)), 0.15f);
+    EXPECT_LE(glm::distance(at("Other"), glm::vec3(-5, 0, 0)), 0.15f);
+}
+
+TEST_F(Nav, AgentMovedByCodeWalksOnFromThere) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    agent("Walker").set_destination({5, 0, 0});
+    frames(30);
+    entity("Walker").transform().set_position({0, 0, 10});
+    frames(1);
+    EXPECT_NEAR(at("Walker").z, 10.0f, 0.2f);
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+}
+
+// --- the cache ---
+
+TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
+    const Triangles t = walled_ground();
+    const std::uint64_t key = rb::nav_cache_key(t.vertices, t.indices, nav().settings());
+    const fs::path file = rb::NavMeshCache(cache_.path()).file_for(key);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_TRUE(fs::exists(file));
+    const auto size = fs::file_size(file);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+    const int polygons = nav().last_build().polygons;
+    EXPECT_TRUE(warnings_.empty());
+
+    struct Case {
+        const char* what;
+        void (*spoil)(const fs::path& file, std::uintmax_t size);
+    };
+    const Case cases[] = {
+        {"one byte of the mesh flipped",
+         [](const fs::path& f, std::uintmax_t size) {
+             std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(static_cast<std::streamoff>(size / 2));
+             io.put('\x5a');
+         }},
+        {"truncated", [](const fs::path& f, std::uintmax_t size) { fs::resize_file(f, size - 7); }},
+        {"shorter than its header", [](const fs::path& f, std::uintmax_t) { fs::resize_file(f, 12); }},
+        {"empty", [](const fs::path& f, std::uintmax_t) { fs::resize_file(f, 0); }},
+        {"another file's header",
+         [](const fs::path& f, std::uintmax_t) {
+             std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
+             io.seekp(16);
+             io.put('\x01');  // the key
+         }},
+        {"garbage", [](const fs::path& f, std::uintmax_t size) {
+             std::ofstream out(f, std::ios::binary | std::ios::trunc);
+             out << std::string(static_cast<std::size_t>(size), 'x');
+         }},
+    };
+    for (const Case& c : cases) {
+        warnings_.clear();
+        c.spoil(file, size);
+        ASSERT_TRUE(nav().build(t.vertices, t.indices)) << c.what;
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built) << c.what;
+        EXPECT_EQ(nav().last_build().polygons, polygons) << c.what;
+        ASSERT_EQ(warnings_.size(), 1u) << c.what;
+        EXPECT_NE(warnings_[0].find("is not used"), std::string::npos) << warnings_[0];
+        // Rebuilt over: the next build reads it again.
+        ASSERT_TRUE(nav().build(t.vertices, t.indices)) << c.what;
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache) << c.what;
+    }
+}
+
+TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {
+    Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    t.box({5, 0, 5}, {7, 3, 7});
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    EXPECT_FALSE(nav().nearest_point({6, 0, 6}, 0.4f).has_value());  // the new box is there
+    // Another setting is another key too.
+    rb::NavBuildSettings other;
+    other.agent_radius = 0.6f;
+    EXPECT_NE(rb::nav_cache_key(t.vertices, t.indices, other), rb::nav_cache_key(t.vertices, t.indices, nav().settings()));
+}
+
+TEST(NavCache, UnwritableFolderIsReportedAndTheMeshStillBuilt) {
+    TempDir dir;
+    const fs::path blocked = dir.path() / "file-not-folder";
+    std::ofstream(blocked) << "x";
+    rb::NavMeshCache cache(blocked / "navmesh");
+    std::string problem;
+    EXPECT_FALSE(cache.write(1, {1, 2, 3}, problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(cache.read(1).outcome, rb::NavMeshCache::Outcome::missing);
+    EXPECT_EQ(rb::NavMeshCache().read(1).outcome, rb::NavMeshCache::Outcome::missing);
+}
+
+}  // namespace

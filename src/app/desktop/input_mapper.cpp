@@ -172,6 +172,10 @@ void InputMapper::apply(Input& input) {
     input.set_axis("Mouse Y", -mouse_delta_.y * mouse_axis_per_pixel);
     mouse_delta_ = glm::vec2(0.0f);
     input.set_key(Key::back, back_key_ || pad_back_);
+    input.set_key(Key::fire, fire_);
+    input.set_key(Key::zoom, zoom_);
+    input.set_key(Key::reload, reload_);
+    input.set_key(Key::crouch, crouch_);
 }
 
 }  // namespace rb

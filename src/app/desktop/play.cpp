@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/desktop/ad_cards.h"
+#include "app/desktop/audio_output.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
@@ -67,6 +68,9 @@ public:
         ui_ = std::make_unique<UiLayer>(*renderer_, ROADBOUND_FONT_FILE);
         ui_->load_fonts();
         window_->start_imgui();
+        std::string sound_error;
+        audio_ = AudioOutput::open(sound_error);
+        if (!audio_) log.warning("no sound: " + sound_error);
         return true;
     }
 
@@ -84,6 +88,7 @@ public:
         if (options_.script.empty()) mapper_.apply(game.input());
         else mapper_.refresh_pointers();
         game.frame(dt);
+        if (audio_) audio_->follow(game, listener(game));
         draw(game);
     }
 
@@ -113,7 +118,10 @@ public:
         return true;
     }
 
-    void finished(Game& game) override { redraw_for_screenshot(game); }
+    void finished(Game& game) override {
+        redraw_for_screenshot(game);
+        if (audio_) audio_->silence();
+    }
 
     // Until the window closes, the game quits or the frames ran.
     void loop(Game& game) {
@@ -128,6 +136,7 @@ public:
             frame(game, dt);
         }
         if (!game.has_quit()) redraw_for_screenshot(game);
+        if (audio_) audio_->silence();
     }
 
     void report_stats(std::ostream& out, WallClock::time_point process_start) const {
@@ -145,6 +154,12 @@ public:
     const std::string& screenshot_error() const { return screenshot_error_; }
 
 private:
+    static Listener listener(Game& game) {
+        const Camera* camera = active_camera(game.scenes());
+        if (!camera) return {};
+        return {true, camera->transform().position(), camera->transform().right()};
+    }
+
     void poll() {
         int ww = 0, wh = 0;
         window_->window_size(ww, wh);
@@ -205,6 +220,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderer> renderer_;  // declared after the window: freed while its context lives
     std::unique_ptr<UiLayer> ui_;
+    std::unique_ptr<AudioOutput> audio_;
     InputMapper mapper_;
     AdCards cards_;
     Pointers scaled_;

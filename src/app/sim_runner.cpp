@@ -230,6 +230,9 @@ private:
             const long long value = integer(w[3]);
             if (value < INT32_MIN || value > INT32_MAX) return StepFailure{"stored values are int32"};
             game_->prefs().set_int(*key, static_cast<std::int32_t>(value));
+        } else if (step == "ads" && w[1] == "close") {
+            // Headless runs show no cards; the window presses the top card's button.
+            if (host_) host_->close_ad();
         } else if (step == "ads") {
             ads(w);
         } else if (step == "timescale") {

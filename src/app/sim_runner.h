@@ -25,6 +25,9 @@ public:
     // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it
     // its own way.
     virtual bool hold(Entity& entity, bool down) = 0;
+    // An `ads close` step: the top ad card's close button is pressed (a video's button by the
+    // network's result setting); nothing when no card is up.
+    virtual void close_ad() = 0;
     // After the last step, before the summary line.
     virtual void finished(Game& game) = 0;
 };

@@ -98,12 +98,7 @@ public:
             game_->log().warning("click: " + entity.name() + " is not on screen; the press lands on whatever is there");
             area = {-10, -10, 1, 1};
         }
-        const glm::vec2 centre(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
-        mapper_.script_pointer(centre, true);
-        frame(*game_, 1.0f / 60.0f);
-        mapper_.script_pointer(centre, false);
-        frame(*game_, 1.0f / 60.0f);
-        mapper_.release_script_pointer();
+        press_at({area.x + area.z * 0.5f, area.y + area.w * 0.5f});
         return true;
     }
 
@@ -116,6 +111,18 @@ public:
         // The pointer stays where it is until the next hold or click moves it.
         mapper_.script_pointer({area.x + area.z * 0.5f, area.y + area.w * 0.5f}, down);
         return true;
+    }
+
+    void close_ad() override {
+        const AdCards::Card* card = cards_.top();
+        if (!card) return;
+        int w = 0, h = 0;
+        window_->drawable_size(w, h);
+        const AdCards::Layout l = AdCards::layout(w, h);
+        const glm::vec4 button = card->kind != AdCards::Kind::video                            ? l.close
+                                 : adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? l.watch
+                                                                                                 : l.skip;
+        press_at({button.x + button.z * 0.5f, button.y + button.w * 0.5f});
     }
 
     void finished(Game& game) override {
@@ -154,6 +161,20 @@ public:
     const std::string& screenshot_error() const { return screenshot_error_; }
 
 private:
+    // A scripted press: down for one frame, up the next, at `at` (window pixels).
+    void press_at(const glm::vec2& at) {
+        // One pointer: a hold let go of since the last frame comes up where it was first.
+        if (mapper_.pointers().primary_down) {
+            mapper_.script_pointer(mapper_.pointers().primary, false);
+            frame(*game_, 1.0f / 60.0f);
+        }
+        mapper_.script_pointer(at, true);
+        frame(*game_, 1.0f / 60.0f);
+        mapper_.script_pointer(at, false);
+        frame(*game_, 1.0f / 60.0f);
+        mapper_.release_script_pointer();
+    }
+
     static Listener listener(Game& game) {
         const Camera* camera = active_camera(game.scenes());
         if (!camera) return {};

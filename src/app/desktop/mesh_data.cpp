@@ -88,8 +88,9 @@ void hemisphere_profile(std::vector<ProfilePoint>& out, float radius, float y0, 
     for (int i = 0; i <= steps; ++i) {
         const int k = sign > 0 ? i : steps - i;
         const float a = 0.5f * pi * static_cast<float>(k) / static_cast<float>(steps);
-        out.push_back({radius * std::cos(a), y0 + static_cast<float>(sign) * radius * std::sin(a),
-                       {std::cos(a), static_cast<float>(sign) * std::sin(a)}});
+        // The pole is exact: a ring of rounding noise there would make slivers facing inward.
+        const float c = k == steps ? 0.0f : std::cos(a), s = k == steps ? 1.0f : std::sin(a);
+        out.push_back({radius * c, y0 + static_cast<float>(sign) * radius * s, {c, static_cast<float>(sign) * s}});
     }
 }
 

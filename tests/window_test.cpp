@@ -178,8 +178,10 @@ frames 3
     ASSERT_EQ(run.status, 0) << run.out;
     const Picture p = read_png(picture);
     ASSERT_EQ(p.width, 1280);
-    // Text inside the title's rect and inside the first button's.
-    EXPECT_GT(p.count(340, 60, 600, 100, whiteish), 800);
+    // The title's gold text inside its rect [290, 40, 700, 110], the first button's white text
+    // inside its own, over the 3D backdrop's sky.
+    EXPECT_GT(p.count(290, 40, 700, 110, [](auto px) { return near(px, 255, 214, 76, 30); }), 800);
+    EXPECT_GT(p.count(560, 0, 160, 40, [](auto px) { return px.b > px.r + 40 && px.b > 180; }), 160 * 40 * 9 / 10) << "the sky";
     EXPECT_GT(p.count(490, 200, 300, 70, whiteish), 150);
     const PlayRun press = play("menu_press", R"(pref set key:Privacy 1
 open 0

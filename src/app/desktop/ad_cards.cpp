@@ -52,13 +52,16 @@ AdCards::Layout AdCards::layout(int width, int height) {
 void AdCards::draw(ImDrawList& draw, ImFont* font, int width, int height, const Pointers& pointers) {
     const float sy = static_cast<float>(height) / 720.0f;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // A banner is a strip across the middle of the top or bottom edge, as on a phone held
+    // sideways, leaving the corners (where the controls are) free.
+    const float sx = w / 1280.0f;
     for (const adnet::BannerView* banner : adnet::AdNetwork::banners()) {
         if (!banner->visible()) continue;
-        const float strip = 56.0f * sy;
+        const float strip = 50.0f * sy, width = 640.0f * sx, left = (w - width) * 0.5f;
         const float top = banner->position() == adnet::AdPosition::top ? 0.0f : h - strip;
-        draw.AddRectFilled(ImVec2(0, top), ImVec2(w, top + strip), rgba(0.98f, 0.9f, 0.35f, 0.95f));
+        draw.AddRectFilled(ImVec2(left, top), ImVec2(left + width, top + strip), rgba(0.98f, 0.9f, 0.35f, 0.95f));
         const std::string text = "Ad  |  banner " + std::to_string(banner->slot());
-        text_centred(draw, font, 26 * sy, {0, top, w, strip}, rgba(0.15f, 0.12f, 0.05f), text.c_str());
+        text_centred(draw, font, 24 * sy, {left, top, width, strip}, rgba(0.15f, 0.12f, 0.05f), text.c_str());
     }
     const Card* card = top();
     // A press begun before the card came up does not close it.

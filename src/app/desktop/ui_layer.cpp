@@ -185,7 +185,9 @@ void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4&
 
 void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
-    const float round = std::min(n.area.w, n.area.z) * 0.12f;
+    // Buttons and cards have rounded corners; a backdrop as wide as the screen keeps square ones.
+    const bool backdrop = n.area.z >= 1279.0f * scale_.x;
+    const float round = backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
     const bool pressed = n.entity == pressed_.get() && was_down_;
     if (n.hold && !n.image) {
         const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);

@@ -11,11 +11,24 @@
 // raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
 // same four wheels on a bare world.
 //
+// Allocations through operator new during the timed steps are counted ("allocs_per_step" must
+// read 0: steps may not allocate; Bullet's own pools are not counted).
+//
+// BM_LayerStaticLevel / BM_RawStaticLevel: 1,000 static boxes and one resting body; the layer
+// keeps static objects asleep and refreshes only the bounds of those its entities moved, raw
+// Bullet (default settings) refreshes every bound on every step.
+//
+// BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
+//
 // Run in a Release build: ./bench/physics_bench
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +42,22 @@
 #include "game/register_game_types.h"
 
 extern bool gDisableDeactivation;  // Bullet's switch for sleeping bodies
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+void* counted(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,7 +109,10 @@ void BM_LayerBoxes(benchmark::State& state) {
     }
     rb::PhysicsWorld& world = s.game->physics();
     for (int i = 0; i < 50; ++i) world.step(step);  // settled
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) world.step(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["bodies"] = static_cast<double>(world.body_count());
     gDisableDeactivation = false;
 }
@@ -132,6 +164,64 @@ void BM_RawBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_RawBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A level of n static boxes (children of one "Level" entity, as scenes group their scenery) and
+// one dynamic box resting among them: what the layer spends on static colliders per step.
+std::string level_scene(int n) {
+    std::string s = R"({ "entities": [ { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [2000, 1, 2000] } } ] },
+      { "name": "Crate", "position": [0.75, 0.5, 0.75], "components": [ { "type": "Body" }, { "type": "BoxCollider" } ] },
+      { "name": "Level", "position": [0, 0, 0], "children": [)";
+    for (int i = 0; i < n; ++i) {
+        const btVector3 p = box_position(i, n) * 2.0f;
+        s += std::string(i ? ", " : "") + R"({ "name": "Block", "position": [)" + std::to_string(p.x()) + ", 0.5, " +
+             std::to_string(p.z()) + R"(], "components": [ { "type": "BoxCollider" } ] })";
+    }
+    return s + "] } ] }";
+}
+
+void BM_LayerStaticLevel(benchmark::State& state) {
+    gDisableDeactivation = true;
+    SceneGame s(level_scene(static_cast<int>(state.range(0))));
+    if (!s.game) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    rb::PhysicsWorld& world = s.game->physics();
+    for (int i = 0; i < 50; ++i) world.step(step);
+    for (auto _ : state) world.step(step);
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_LayerStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawStaticLevel(benchmark::State& state) {
+    gDisableDeactivation = true;
+    const int n = static_cast<int>(state.range(0));
+    RawWorld raw;
+    btBoxShape floor_shape(btVector3(1000, 0.5f, 1000));
+    btBoxShape block_shape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    auto add_static = [&](btCollisionShape& shape, const btVector3& at) {
+        statics.push_back(std::make_unique<btCollisionObject>());
+        statics.back()->setCollisionShape(&shape);
+        statics.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        statics.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        raw.world.addCollisionObject(statics.back().get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    };
+    add_static(floor_shape, {0, -0.5f, 0});
+    for (int i = 0; i < n; ++i) add_static(block_shape, box_position(i, n) * 2.0f);
+    btVector3 inertia;
+    block_shape.calculateLocalInertia(1.0f, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &block_shape, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(0.75f, 0.5f, 0.75f));
+    btRigidBody crate(info);
+    raw.world.addRigidBody(&crate);
+    for (int i = 0; i < 50; ++i) raw.world.stepSimulation(step, 0, step);
+    for (auto _ : state) raw.world.stepSimulation(step, 0, step);
+    raw.clear();
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_RawStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 constexpr const char* vehicle_scene = R"({ "entities": [
   { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [100000, 1, 100000] } } ] },
   { "name": "Car", "position": [0, 1, 0],
@@ -150,7 +240,10 @@ void BM_LayerVehicle(benchmark::State& state) {
     }
     s.game->input().set_axis("Vertical", 1);
     for (int i = 0; i < 50; ++i) s.game->frame(step);
+    const std::uint64_t before = g_allocations.load();
     for (auto _ : state) s.game->frame(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
 
@@ -187,6 +280,37 @@ void BM_RawVehicle(benchmark::State& state) {
     raw.clear();
 }
 BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
+
+// Two minutes of driving at 60 frames a second on a flat level (ground, car with its wheel
+// models, follow camera, the four hold buttons), throttle held and the steering switched every
+// 5 s: the goal is under 0.24 s of CPU for the whole run (500 times real time).
+void BM_DriveTwoMinutes(benchmark::State& state) {
+    const std::string scene = std::string(vehicle_scene).substr(0, std::string(vehicle_scene).rfind("] }")) + R"(,
+  { "name": "Camera", "components": [ { "type": "FollowCamera", "fields": { "target": { "ref": "Car" } } } ] },
+  { "name": "Controls", "children": [
+    { "name": "Left", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },
+    { "name": "Right", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": 1 } } ] },
+    { "name": "Throttle", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": 1 } } ] },
+    { "name": "Brake", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Vertical", "value": -1 } } ] } ] } ] })";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<SceneGame>(scene);
+        if (!s->game) {
+            state.SkipWithError("the scene did not read");
+            return;
+        }
+        s->game->input().set_axis("Vertical", 1);
+        state.ResumeTiming();
+        for (int frame = 0; frame < 120 * 60; ++frame) {
+            if (frame % 300 == 0) s->game->input().set_axis("Horizontal", (frame / 300) % 2 ? 0.5f : -0.5f);
+            s->game->frame(1.0f / 60.0f);
+        }
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DriveTwoMinutes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

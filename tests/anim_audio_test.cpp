@@ -54,6 +54,13 @@ public:
         note("Off");
         entity().get_component<rb::Animator>()->set_enabled(false);
     }
+    // Switches another animated entity off and back on in the middle of the animation step.
+    void Blink() {
+        note("Blink");
+        rb::Entity* other = game().scenes().find("Y");
+        other->set_active(false);
+        other->set_active(true);
+    }
     void Take(std::int32_t) {}
 
     static void describe(rb::Describe<Probe>& d) {
@@ -62,6 +69,7 @@ public:
         d.handler<&Probe::C>("C");
         d.handler<&Probe::Jump>("Jump");
         d.handler<&Probe::Off>("Off");
+        d.handler<&Probe::Blink>("Blink");
         d.handler<&Probe::Take>("Take");
     }
 };
@@ -205,6 +213,19 @@ TEST_F(AnimAudio, AnEventThatChangesTheStateOrSwitchesTheAnimatorOffEndsTheStep)
     EXPECT_EQ(frames(3, 0.5f), Lines{});
     EXPECT_EQ(animator().current_state(), "Other");
     EXPECT_EQ(lines_, (Lines{"anim: X Idle", "anim: X Other"}));
+}
+
+TEST_F(AnimAudio, AnimatorSwitchedOffAndOnByAnEventOfAnotherWaitsForTheNextFrame) {
+    open(R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": { "states": [
+                { "name": "Idle", "length": 1, "events": [ { "time": 0.5, "component": "Probe", "handler": "Blink" } ] } ] } } ] },
+              { "name": "Y", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": { "states": [
+                { "name": "Idle", "length": 1, "loop": true, "events": [ { "time": 0.25, "component": "Probe", "handler": "A" } ] } ] } } ] } ])");
+    EXPECT_EQ(frame(0.3f), (Lines{"A@Idle"}));  // Y's event at 0.25
+    // X's event switches Y off and on before Y's turn: Y skips this step and is stepped once later.
+    EXPECT_EQ(frame(0.3f), (Lines{"Blink@Idle"}));
+    EXPECT_NEAR(animator("Y").normalised_time(), 0.3f, 1e-5);
+    frame(0.3f);
+    EXPECT_NEAR(animator("Y").normalised_time(), 0.6f, 1e-5);
 }
 
 // --- transitions ---

@@ -41,6 +41,7 @@ constexpr int fall_scene = 1;
 constexpr int compound_scene = 2;
 constexpr int deep_scene = 3;
 constexpr int ray_scene = 4;
+constexpr int shapes_scene = 5;
 
 constexpr float one_step = 0.02f;
 
@@ -70,11 +71,18 @@ private:
     }
 };
 
+class StepCounter : public rb::Component {
+public:
+    int steps = 0;
+    void physics_step() override { ++steps; }
+};
+
 const rb::Registry& registry() {
     static const rb::Registry instance = [] {
         rb::Registry r;
         rb::register_engine_types(r);
         r.add<Recorder>("Recorder");
+        r.add<StepCounter>("StepCounter");
         return r;
     }();
     return instance;
@@ -158,6 +166,15 @@ TEST_F(Physics, SwitchingOffOrRemovingOneSideTellsTheOtherAtOnce) {
     EXPECT_EQ(game_->scenes().find("Probe2"), nullptr);
 }
 
+TEST_F(Physics, ClosingTheSceneTellsItsEntitiesNothingOfEachOther) {
+    open(zone_scene);
+    move("Probe", {0, 1, 0});
+    frame();
+    game_->scenes().request_open(fall_scene);
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_stay Probe", "Zone[off].trigger_stay Probe", "Probe.trigger_stay Zone"}));
+    EXPECT_EQ(game_->scenes().index(), fall_scene);
+}
+
 TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
     open(zone_scene);
     move("Probe", {0, 1, 0});
@@ -168,6 +185,13 @@ TEST_F(Physics, DisablingTheColliderTakesItOutAndEnablingBringsItBack) {
     EXPECT_EQ(frame(), Lines{});
     entity("Zone").get_component<rb::BoxCollider>()->set_enabled(true);
     EXPECT_EQ(frame().size(), 3u);
+}
+
+TEST_F(Physics, StaticColliderFollowsItsEntity) {
+    open(zone_scene);
+    frame();
+    move("Zone", {10, 1, 0});
+    EXPECT_EQ(frame(), (Lines{"Zone.trigger_enter Probe", "Zone[off].trigger_enter Probe", "Probe.trigger_enter Zone"}));
 }
 
 // --- hooks that change the world in the middle of a step's reports ---
@@ -239,6 +263,25 @@ TEST_F(Physics, CompoundPartsReportToTheirOwnEntityAndToTheBodysEntity) {
     EXPECT_EQ(frame(), (Lines{"Wall.trigger_enter Sensor", "Sensor.trigger_enter Wall", "Car.trigger_enter Wall"}));
 }
 
+TEST_F(Physics, CapsulesRestOnMeshesAndKinematicMeshesCarryBodies) {
+    open(shapes_scene);
+    const Lines all = frames(60);
+    // The box falls 0.5 m onto the lift (which tells no one: no component), the pill 1 m.
+    EXPECT_EQ(all, (Lines{"Rider.collision_enter Lift", "Ground.collision_enter Pill", "Pill.collision_enter Ground"}));
+    EXPECT_NEAR(entity("Pill").transform().position().y, 1.0f, 0.02f);  // upright, 2 m end to end
+    EXPECT_NEAR(entity("Rider").transform().position().y, 0.75f, 0.02f);
+    // The lift rises; the box on it goes up with it.
+    for (int i = 0; i < 50; ++i) {
+        move("Lift", entity("Lift").transform().position() + glm::vec3(0, 0.02f, 0));
+        frame();
+    }
+    EXPECT_NEAR(entity("Rider").transform().position().y, 1.75f, 0.02f);
+    const auto hit = physics().raycast({3, 5, 3}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->entity().name(), "Ground");
+    EXPECT_NEAR(hit->distance, 5.0f, 1e-4f);
+}
+
 // --- bodies and their entities ---
 
 TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
@@ -254,6 +297,52 @@ TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
     EXPECT_LT(p.y, 5.0f);  // falling again from there
     EXPECT_NEAR(ball.get_velocity().x, 2, 0.01f);
     EXPECT_NEAR(ball.local_velocity().x, 2, 0.01f);
+    // Turned in code: the body turns there too, and its velocity in own axes follows.
+    entity("Ball").transform().set_euler_angles({0, 90, 0});
+    frame();
+    EXPECT_GT(glm::dot(entity("Ball").transform().forward(), glm::vec3(1, 0, 0)), 0.999f);
+    EXPECT_NEAR(ball.local_velocity().z, 2, 0.01f);
+}
+
+TEST_F(Physics, SwitchingOffTakesBodiesAndTheirCollidersOutAndOnBringsThemBack) {
+    open(fall_scene);
+    frame();
+    EXPECT_EQ(physics().body_count(), 3u);
+    EXPECT_EQ(physics().collider_count(), 4u);
+    entity("Ball").set_active(false);
+    EXPECT_EQ(physics().body_count(), 2u);
+    EXPECT_EQ(physics().collider_count(), 3u);
+    entity("Held").get_component<rb::Body>()->set_enabled(false);
+    EXPECT_EQ(physics().collider_count(), 2u);  // its collider leaves with it
+    entity("Ball").set_active(true);
+    entity("Held").get_component<rb::Body>()->set_enabled(true);
+    frame();
+    EXPECT_EQ(physics().body_count(), 3u);
+    EXPECT_EQ(physics().collider_count(), 4u);
+}
+
+TEST_F(Physics, KinematicBodyPushesDynamicOnes) {
+    open(fall_scene);
+    frames(30);
+    for (int i = 0; i < 40; ++i) {
+        move("Pusher", entity("Pusher").transform().position() + glm::vec3(0.1f, 0, 0));
+        frame();
+    }
+    EXPECT_GT(entity("Ball").transform().position().x, 0.5f);
+    EXPECT_NEAR(entity("Pusher").transform().position().x, 1.0f, 1e-4f);  // it goes where it is put
+}
+
+TEST_F(Physics, AVeryLongFrameRunsABoundedNumberOfSteps) {
+    open(fall_scene);
+    auto& counter = rb::test::component_at<StepCounter>(game_->scenes(), "Pusher");
+    frame();
+    counter.steps = 0;
+    game_->frame(10.0f);
+    EXPECT_GT(counter.steps, 0);
+    EXPECT_LE(counter.steps, rb::PhysicsWorld::max_steps_per_frame);
+    counter.steps = 0;
+    frame();  // the rest of the long frame was dropped
+    EXPECT_EQ(counter.steps, 1);
 }
 
 TEST_F(Physics, ConstraintsHoldTheBodyAndClearingThemFreesIt) {
@@ -295,6 +384,18 @@ TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("Deep"), std::string::npos);
     EXPECT_EQ(physics().body_count(), 0u);
+}
+
+TEST_F(Physics, BodyWhosePositionIsNoLongerANumberIsSwitchedOffWithOneWarning) {
+    open(fall_scene);
+    frame();
+    entity("Ball").get_component<rb::Body>()->set_velocity({std::nanf(""), 0, 0});
+    frames(5);
+    EXPECT_FALSE(entity("Ball").active_self());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("Ball"), std::string::npos);
+    EXPECT_TRUE(std::isfinite(entity("Ball").transform().position().x));
+    EXPECT_EQ(physics().body_count(), 2u);
 }
 
 // --- raycasts and triangles ---

@@ -476,11 +476,13 @@ private:
         const ValueType& type = *f.info->type;
         const json actual = field_to_json(type, f.slot);
         const std::string& want = w[4];
+        // Floats and vectors within the given tolerance (default 1e-4), per element.
+        const double tolerance = w.size() > 5 ? number(w[5]) : 1e-4;
         bool held = false;
         switch (type.kind) {
             case ValueKind::float32: {
                 const json v = json::parse(want, nullptr, false);
-                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
+                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::vec2:
@@ -489,7 +491,7 @@ private:
                 const json v = json::parse(want, nullptr, false);
                 held = v.is_array() && v.size() == actual.size();
                 for (std::size_t i = 0; held && i < v.size(); ++i)
-                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= 1e-4;
+                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::string: held = actual.get<std::string>() == want; break;

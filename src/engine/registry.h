@@ -54,14 +54,13 @@ protected:
 struct TypeInfo {
     std::string name;
     void (*check)(Component& component, SceneCheck& check) = nullptr;
+    // The member form, run once the file is built; its report takes field names.
+    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
     std::vector<HandlerInfo> handlers;
-    // Runs when a scene file is read, once every entity and reference of the file exists. Set for
-    // types with a member `void check(SceneCheck&) const`.
-    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;

@@ -141,35 +141,6 @@ private:
             return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
         }
     };
-    // A component whose type checks itself once the file's entities and references exist.
-    struct Check {
-        const Component* component;
-        std::string file;
-        std::string pointer;  // of the component
-    };
-    class CheckReport final : public SceneCheck {
-    public:
-        CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
-        void error(std::string_view field, std::string message) override {
-            std::string pointer = check_.pointer;
-            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
-            builder_.error(check_.file, std::move(pointer), std::move(message));
-        }
-        const Registry& registry() const override { return builder_.registry_; }
-        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
-
-    private:
-        SceneBuilder& builder_;
-        const Check& check_;
-    };
-    void run_checks() {
-        for (const Check& c : checks_) {
-            CheckReport report(*this, c);
-            c.component->type()->check_built(*c.component, report);
-        }
-        checks_.clear();
-    }
-
     struct Fixup {
         std::string file;
         std::string pointer;  // of the "ref" or "target" value
@@ -181,6 +152,35 @@ private:
         const HandlerInfo* handler;      // clicks
         std::int32_t arg;
     };
+
+    // A component whose type checks itself once the file's entities and references exist.
+    struct BuiltCheck {
+        const Component* component;
+        std::string file;
+        std::string pointer;  // of the component
+    };
+    class CheckReport final : public SceneCheck {
+    public:
+        CheckReport(SceneBuilder& builder, const BuiltCheck& check) : builder_(builder), check_(check) {}
+        void error(std::string_view field, std::string message) override {
+            std::string pointer = check_.pointer;
+            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
+            builder_.error(check_.file, std::move(pointer), std::move(message));
+        }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+
+    private:
+        SceneBuilder& builder_;
+        const BuiltCheck& check_;
+    };
+    void run_checks() {
+        for (const BuiltCheck& c : checks_) {
+            CheckReport report(*this, c);
+            c.component->type()->check_built(*c.component, report);
+        }
+        checks_.clear();
+    }
 
     // A fault inside a template shows in its own check and again in every copy a scene places;
     // it is reported once.
@@ -652,7 +652,7 @@ private:
     std::vector<SceneError>& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
-    std::vector<Check> checks_;
+    std::vector<BuiltCheck> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
 };

@@ -78,6 +78,10 @@ void Scenes::close_scene(bool keep_survivors) {
     std::vector<Ref<Entity>> closing;
     for (const auto& root : roots_)
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
+    game_.physics().hold_reports();
+    for (const Ref<Entity>& root : closing)
+        if (Entity* e = root.get(); e && !e->destroyed_) game_.physics().entity_leaving(*e);
+    game_.physics().release_reports();
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
     // One pass moves every removed root out: detaching them one by one would cost the square.
@@ -347,6 +351,8 @@ void Scenes::destroy_tree(Entity& entity) {
 void Scenes::run_destroy_hooks(Entity& entity) {
     // Marked before any hook runs, so a hook cannot move a part of the tree out of its removal.
     visit_tree(entity, [](Entity& e) { e.destroyed_ = true; });
+    // The whole tree leaves the physics world before its hooks: its parts hear nothing of each other.
+    game_.physics().entity_leaving(entity);
     visit_tree(entity, [](Entity& e) {
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];

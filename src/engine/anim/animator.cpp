@@ -364,6 +364,11 @@ void Animator::resolve(const Registry& registry, std::vector<Fault>& faults) {
 
 // --- running ---
 
+// Outside a running scene (an entity still being built) there is no log to write to.
+void Animator::warn(const std::string& message) const {
+    if (entity().scenes()) game().log().warning("Animator on " + entity().name() + ": " + message);
+}
+
 void Animator::wake() {
     if (!resolved_) {
         // Built in code rather than read from a scene: the names are looked up now.
@@ -385,7 +390,8 @@ void Animator::enter(int state, double time) {
     time_ = time;
     fresh_ = true;
     ++entries_;
-    game().events().anim_entered(entity(), states[static_cast<std::size_t>(state)].name);
+    next_event_ = next_event_at(states[static_cast<std::size_t>(state)], time, true);
+    if (entity().scenes()) game().events().anim_entered(entity(), states[static_cast<std::size_t>(state)].name);
 }
 
 void Animator::step(float dt) {
@@ -404,9 +410,12 @@ void Animator::step(float dt) {
         Transform& t = transform();
         t.set_position(t.position() + t.rotation() * (state.root_motion * static_cast<float>(moved)));
     }
-    run_events(state, before, time_, include_start);
-    // An event may have changed the state or switched the animator off: this step is over.
-    if (entries_ != entered || !enabled() || !entity().active_in_scene()) return;
+    if (time_ >= next_event_) {
+        run_events(state, before, time_, include_start);
+        // An event may have changed the state or switched the animator off: this step is over.
+        if (entries_ != entered || !enabled() || !entity().active_in_scene()) return;
+        next_event_ = next_event_at(state, time_, false);
+    }
     for (const AnimTransition& t : transitions) {
         if (t.to_index < 0 || t.from_index == AnimTransition::unknown) continue;
         if (t.from_index == AnimTransition::any ? t.to_index == current_ : t.from_index != current_) continue;
@@ -417,6 +426,20 @@ void Animator::step(float dt) {
         enter(t.to_index, 0.0);
         return;
     }
+}
+
+double Animator::next_event_at(const AnimState& state, double time, bool inclusive) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (state.events.empty()) return never;
+    const double length = state.length;
+    const double pass = state.loop ? std::floor(time / length) : 0.0;
+    // The same sums as run_events, so the step calls it exactly when it has an event to run.
+    for (double p = pass; p <= pass + (state.loop ? 1.0 : 0.0); p += 1.0)
+        for (const AnimEvent& e : state.events) {
+            const double at = p * length + e.time;
+            if (at > time || (inclusive && at == time)) return at;
+        }
+    return never;
 }
 
 void Animator::run_events(const AnimState& state, double before, double after, bool include_start) {
@@ -434,7 +457,7 @@ void Animator::run_events(const AnimState& state, double before, double after, b
             if (!e.target_handler) continue;
             Component* target = entity().get_component(*e.target_type);
             if (!target) {
-                game().log().warning("Animator on " + entity().name() + ": no " + e.component + " for the event " + e.handler);
+                warn("no " + e.component + " for the event " + e.handler);
                 continue;
             }
             e.target_handler->invoke(*target, 0);
@@ -478,9 +501,7 @@ AnimParameter* Animator::parameter(int index, AnimParamType type, const char* us
 const AnimParameter* Animator::parameter(int index, AnimParamType type, const char* use) const {
     if (index >= 0 && static_cast<std::size_t>(index) < parameters.size() && parameters[static_cast<std::size_t>(index)].type == type)
         return &parameters[static_cast<std::size_t>(index)];
-    if (entity().scenes())
-        game().log().warning("Animator on " + entity().name() + ": " + use + ": no " + type_word(type) + " parameter number " +
-                             std::to_string(index));
+    warn(std::string(use) + ": no " + type_word(type) + " parameter number " + std::to_string(index));
     return nullptr;
 }
 
@@ -491,9 +512,7 @@ AnimParameter* Animator::parameter(std::string_view name, AnimParamType type, co
 const AnimParameter* Animator::parameter(std::string_view name, AnimParamType type, const char* use) const {
     const int index = parameter_index(name);
     if (index >= 0 && parameters[static_cast<std::size_t>(index)].type == type) return &parameters[static_cast<std::size_t>(index)];
-    if (entity().scenes())
-        game().log().warning("Animator on " + entity().name() + ": " + use + ": no " + type_word(type) + " parameter \"" +
-                             std::string(name) + "\"");
+    warn(std::string(use) + ": no " + type_word(type) + " parameter \"" + std::string(name) + "\"");
     return nullptr;
 }
 
@@ -558,12 +577,12 @@ int Animator::get_int(int index) const {
 
 void Animator::play(std::string_view state, int layer, float normalised_time) {
     if (layer != 0) {
-        game().log().warning("Animator on " + entity().name() + ": there is only layer 0, not " + std::to_string(layer));
+        warn("there is only layer 0, not " + std::to_string(layer));
         return;
     }
     const int index = state_index(state);
     if (index < 0) {
-        game().log().warning("Animator on " + entity().name() + ": no state named \"" + std::string(state) + "\"");
+        warn("no state named \"" + std::string(state) + "\"");
         return;
     }
     enter(index, static_cast<double>(normalised_time) * states[static_cast<std::size_t>(index)].length);

@@ -141,7 +141,10 @@ private:
     };
     void resolve(const Registry& registry, std::vector<Fault>& faults);
     void enter(int state, double time);
+    void warn(const std::string& message) const;
     void run_events(const AnimState& state, double before, double after, bool include_start);
+    // [s of state time] when the next event after `time` (or at it, when inclusive) is due.
+    static double next_event_at(const AnimState& state, double time, bool inclusive);
     bool holds(const AnimCondition& condition) const;
     AnimParameter* parameter(std::string_view name, AnimParamType type, const char* use);
     const AnimParameter* parameter(std::string_view name, AnimParamType type, const char* use) const;
@@ -151,6 +154,7 @@ private:
     int current_ = -1;
     double time_ = 0.0;         // [s] in the current state, times its speed
     bool fresh_ = false;        // entered and not yet stepped: an event at the entry time runs
+    double next_event_ = 0.0;   // the step looks for events only once the time reaches this
     std::uint64_t entries_ = 0;  // counts state entries, so the step notices a play() from an event
     bool resolved_ = false;
 };

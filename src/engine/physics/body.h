@@ -20,6 +20,8 @@ enum class ForceMode {
 
 class Body : public Component {
 public:
+    using ForceMode = rb::ForceMode;
+
     // Bits of `constraints`: a set bit zeroes that velocity and keeps the coordinate (world axes).
     enum Constraint : std::int32_t {
         freeze_position_x = 1,

@@ -78,6 +78,14 @@ bool is_descendant(const Entity* e, const Entity* ancestor) {
     return false;
 }
 
+// The largest transform version from `e` up to `stop` (excluded; null: the top): the pose of `e`
+// relative to `stop` has not changed while this has not.
+std::uint64_t chain_version(const Entity* e, const Entity* stop) {
+    std::uint64_t v = 0;
+    for (; e && e != stop; e = e->parent()) v = std::max(v, e->transform().version());
+    return v;
+}
+
 template <class Visit>
 void visit_tree(Entity& entity, const Visit& visit) {
     visit(entity);
@@ -87,20 +95,26 @@ void visit_tree(Entity& entity, const Visit& visit) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // A component leaves the world before it is freed (its on_destroy), so while a record is live
+    // its plain pointer is good; the Ref serves the paths that hooks may have changed.
     struct ColliderRec {
         Ref<Collider> collider;
+        Collider* raw = nullptr;
         std::uint64_t serial = 0;
         int body = -1;  // the owning body's slot; -1 static
         bool live = false;
         bool trigger = false;
+        bool is_mesh = false;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleMesh> mesh;
         std::unique_ptr<btCollisionObject> object;  // its own object; null for a solid part of a body's shape
         Pose pose;             // world pose (static) or pose relative to the body
         glm::mat4 seen{0.0f};  // the entity's world matrix the pose was made from
+        std::uint64_t version = 0;  // of the transforms the pose was made from (chain_version)
     };
     struct BodyRec {
         Ref<Body> body;
+        Body* raw = nullptr;
         std::uint64_t serial = 0;
         bool live = false;
         bool kinematic = false;
@@ -112,6 +126,7 @@ struct PhysicsWorld::Impl {
         std::vector<int> riders;  // collider slots with their own objects following the body
         bool shape_dirty = false;
         Pose synced;  // the entity's pose as the last sync left it
+        std::uint64_t version = 0;  // of the entity's transforms then (chain_version)
         glm::vec3 synced_velocity{0.0f}, synced_angular{0.0f};
         std::int32_t constraints = 0;
         bool use_gravity = true;
@@ -150,6 +165,9 @@ struct PhysicsWorld::Impl {
     explicit Impl(Log& log_) : log(log_), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity(btVector3(0, PhysicsWorld::gravity, 0));
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        // Static colliders move only when their entities do, and sync_in updates those: Bullet
+        // need not refresh every static bound on every step.
+        world.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
         for (ColliderRec& c : colliders)
@@ -176,6 +194,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> seen;   // the last step's pairs in manifold order, before sorting
     std::vector<Report> reports;
     bool dispatching = false;
+    int holds = 0;
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -225,11 +244,13 @@ struct PhysicsWorld::Impl {
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
         b = BodyRec{};
         b.body = &body;
+        b.raw = &body;
         b.serial = body.serial();
         b.live = true;
         b.empty = std::make_unique<btCompoundShape>();
         const Transform& t = body.transform();
         b.synced = {t.position(), t.rotation()};
+        b.version = chain_version(&body.entity(), nullptr);
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.empty.get());
         info.m_startWorldTransform = bt(b.synced);
         b.rigid = std::make_unique<btRigidBody>(info);
@@ -353,12 +374,15 @@ struct PhysicsWorld::Impl {
         ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
         r = ColliderRec{};
         r.collider = &c;
+        r.raw = &c;
         r.serial = c.serial();
         r.body = body_slot;
         r.live = true;
         r.trigger = c.trigger;
+        r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
+        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].body->entity());
         c.slot_ = slot;
         ++live_colliders;
         const bool mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
@@ -372,31 +396,40 @@ struct PhysicsWorld::Impl {
             int flags = btCollisionObject::CF_STATIC_OBJECT;
             if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
             r.object->setCollisionFlags(flags);
+            // Asleep, as Bullet keeps static bodies: only moving things refresh their bounds.
+            r.object->setActivationState(ISLAND_SLEEPING);
             const int group = c.trigger ? group_static_trigger : group_static;
             world.addCollisionObject(r.object.get(), group, mask_of(group));
             return;
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
         r.pose = relative(b.synced, collider_pose(c));
-        if (c.trigger || mesh) {
-            // Triggers and meshes ride along as objects of their own: a trigger part must not push,
-            // and a mesh inside a compound would hide which part was touched.
-            r.object = std::make_unique<btCollisionObject>();
-            r.object->setCollisionShape(r.shape.get());
-            r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
-            r.object->setUserIndex(slot);
-            r.object->setUserIndex2(body_slot + 1);
-            int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
-            if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-            r.object->setCollisionFlags(flags);
-            r.object->setActivationState(DISABLE_DEACTIVATION);
-            const int group = c.trigger ? group_body_trigger : group_kinematic;
-            world.addCollisionObject(r.object.get(), group, mask_of(group));
-            b.riders.push_back(slot);
+        // A mesh is the body's own shape only when it is all of it (see rebuild_shape).
+        if (c.trigger || (mesh && !(r.pose == Pose{} && b.solids.empty()))) {
+            make_rider(slot, b);
         } else {
             b.solids.push_back(slot);
             b.shape_dirty = true;
         }
+    }
+
+    // Triggers and some meshes ride along with their body as objects of their own, placed
+    // before every step: a trigger part must not push, and a mesh inside a compound would hide
+    // which part was touched (its triangle takes the place of the part's index).
+    void make_rider(int slot, BodyRec& b) {
+        ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
+        r.object = std::make_unique<btCollisionObject>();
+        r.object->setCollisionShape(r.shape.get());
+        r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
+        r.object->setUserIndex(slot);
+        r.object->setUserIndex2(b.rigid->getUserIndex2());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        r.object->setCollisionFlags(flags);
+        r.object->setActivationState(DISABLE_DEACTIVATION);
+        const int group = r.trigger ? group_body_trigger : group_kinematic;
+        world.addCollisionObject(r.object.get(), group, mask_of(group));
+        b.riders.push_back(slot);
     }
 
     // The body's shape from its solid colliders: the one shape itself when it sits at the body's
@@ -407,6 +440,17 @@ struct PhysicsWorld::Impl {
         std::sort(b.solids.begin(), b.solids.end(), [&](int x, int y) {
             return colliders[static_cast<std::size_t>(x)].serial < colliders[static_cast<std::size_t>(y)].serial;
         });
+        // A mesh stays the body's shape only while it is its one solid collider at its origin.
+        if (b.solids.size() > 1 || (b.solids.size() == 1 && !(colliders[static_cast<std::size_t>(b.solids[0])].pose == Pose{})))
+            for (std::size_t i = 0; i < b.solids.size();) {
+                const int s = b.solids[i];
+                if (!colliders[static_cast<std::size_t>(s)].is_mesh) {
+                    ++i;
+                    continue;
+                }
+                b.solids.erase(b.solids.begin() + static_cast<std::ptrdiff_t>(i));
+                make_rider(s, b);
+            }
         btCollisionShape* shape = b.empty.get();
         std::unique_ptr<btCompoundShape> compound;
         if (b.solids.size() == 1 && colliders[static_cast<std::size_t>(b.solids[0])].pose == Pose{}) {
@@ -503,7 +547,7 @@ struct PhysicsWorld::Impl {
 
     // Exits queued by a change outside the report pass are told now; inside it, the pass runs them.
     void dispatch_queued() {
-        if (!dispatching && !reports.empty()) dispatch();
+        if (!dispatching && holds == 0 && !reports.empty()) dispatch();
     }
 
     // --- stepping ---
@@ -512,17 +556,19 @@ struct PhysicsWorld::Impl {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             BodyRec& b = bodies[i];
             if (!b.live) continue;
-            Body* body = b.body.get();
-            if (!body) continue;
+            Body* body = b.raw;
             if (body->kinematic != b.kinematic || body->mass != b.mass || body->use_gravity != b.use_gravity ||
                 body->drag != b.drag || body->angular_drag != b.angular_drag)
                 apply_properties(b, *body, false);
             if (body->constraints != b.constraints) apply_constraints(b, body->constraints);
             btRigidBody& rigid = *b.rigid;
             const Transform& t = body->transform();
-            const Pose pose{t.position(), t.rotation()};
+            const std::uint64_t version = chain_version(&body->entity(), nullptr);
+            const bool moved = version != b.version;
+            b.version = version;
+            const Pose pose = moved ? Pose{t.position(), t.rotation()} : b.synced;
             if (b.kinematic) {
-                b.motion->setWorldTransform(bt(pose));
+                if (moved) b.motion->setWorldTransform(bt(pose));
                 b.synced = pose;
             } else if (!(pose == b.synced)) {
                 // Moved in code: the body goes there, awake, keeping its velocities.
@@ -545,8 +591,11 @@ struct PhysicsWorld::Impl {
             bool parts_moved = false;
             for (int s : b.solids) {
                 ColliderRec& r = colliders[static_cast<std::size_t>(s)];
-                Collider* c = r.collider.get();
-                if (!c || &c->entity() == &body->entity()) continue;
+                Collider* c = r.raw;
+                if (&c->entity() == &body->entity()) continue;
+                const std::uint64_t v = chain_version(&c->entity(), &body->entity());
+                if (v == r.version) continue;
+                r.version = v;
                 const Pose rel = relative(b.synced, collider_pose(*c));
                 if (!(rel == r.pose)) {
                     r.pose = rel;
@@ -556,16 +605,23 @@ struct PhysicsWorld::Impl {
             if (parts_moved) rebuild_shape(b);
             for (int s : b.riders) {
                 ColliderRec& r = colliders[static_cast<std::size_t>(s)];
-                if (Collider* c = r.collider.get(); c && &c->entity() != &body->entity())
-                    r.pose = relative(b.synced, collider_pose(*c));
+                if (Collider* c = r.raw; &c->entity() != &body->entity()) {
+                    const std::uint64_t v = chain_version(&c->entity(), &body->entity());
+                    if (v != r.version) {
+                        r.version = v;
+                        r.pose = relative(b.synced, collider_pose(*c));
+                    }
+                }
                 r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
             }
         }
         // Static colliders follow their entities.
         for (ColliderRec& r : colliders) {
             if (!r.live || r.body >= 0) continue;
-            Collider* c = r.collider.get();
-            if (!c) continue;
+            Collider* c = r.raw;
+            const std::uint64_t v = chain_version(&c->entity(), nullptr);
+            if (v == r.version) continue;
+            r.version = v;
             const glm::mat4 m = c->transform().world_matrix();
             if (m == r.seen) continue;
             if (scale_of(m) != scale_of(r.seen)) {
@@ -584,8 +640,7 @@ struct PhysicsWorld::Impl {
         fell_nan.clear();
         for (BodyRec& b : bodies) {
             if (!b.live || b.kinematic || !b.rigid->isActive()) continue;
-            Body* body = b.body.get();
-            if (!body) continue;
+            Body* body = b.raw;
             btRigidBody& rigid = *b.rigid;
             btTransform xf = rigid.getWorldTransform();
             if (b.constraints & 7) {
@@ -608,6 +663,7 @@ struct PhysicsWorld::Impl {
             t.set_position(p);
             t.set_rotation(gl(xf.getRotation()));
             b.synced = body->entity().parent() ? Pose{t.position(), t.rotation()} : Pose{t.local_position(), t.local_rotation()};
+            b.version = chain_version(&body->entity(), nullptr);
             body->velocity = gl(rigid.getLinearVelocity());
             body->angular_velocity = glm::degrees(gl(rigid.getAngularVelocity()));
             b.synced_velocity = body->velocity;
@@ -805,6 +861,13 @@ void PhysicsWorld::entity_leaving(Entity& entity) {
             }
         }
     });
+    impl_->dispatch_queued();
+}
+
+void PhysicsWorld::hold_reports() { ++impl_->holds; }
+
+void PhysicsWorld::release_reports() {
+    if (impl_->holds > 0) --impl_->holds;
     impl_->dispatch_queued();
 }
 

@@ -52,6 +52,10 @@ public:
     // A removal was asked for: the tree's bodies and colliders leave the world at once, the
     // other sides of their trigger overlaps are told.
     void entity_leaving(Entity& entity);
+    // While held, exits that departures cause wait; release tells them (to the sides still in the
+    // world). A scene closing takes all its entities out first, so they hear nothing of each other.
+    void hold_reports();
+    void release_reports();
 
     // How many bodies and colliders are in the world (tests, benchmarks).
     std::size_t body_count() const;

@@ -70,10 +70,9 @@ Vehicle::Vehicle() = default;
 
 Vehicle::~Vehicle() { release_rig(); }
 
-void Vehicle::wake() { has_controls_ = controls.get() != nullptr; }
-
 bool Vehicle::takes_input() const {
-    if (!has_controls_) return true;
+    // A controls entity that was named and has since been removed gives no input either.
+    if (controls.handle().generation == 0) return true;
     const Entity* c = controls.get();
     return c && c->active_in_scene();
 }

@@ -36,7 +36,6 @@ public:
     // Whether input drives it now.
     bool takes_input() const;
 
-    void wake() override;
     void physics_step() override;
     void late_update() override;
     void on_disable() override;
@@ -51,7 +50,6 @@ private:
     bool ensure_rig();
 
     std::unique_ptr<Rig> rig_;
-    bool has_controls_ = false;  // the scene named a controls entity
 };
 
 }  // namespace rb

@@ -195,6 +195,30 @@ expect active LevelSelect true
     EXPECT_EQ(press.status, 0) << press.out;
 }
 
+TEST(Window, TheDrivingViewShowsSkyGroundAndTheHudAndTheHeldThrottleDrives) {
+    const fs::path picture = work_dir() / "drive.png";
+    const PlayRun run = play("drive", R"(pref set Key_Loading 2
+pref set Key_LevelType 1
+open 0
+wait 5.5
+expect scene 2
+expect position #Player -40 0 -20 0.5
+hold HUD/Main/DrivingControls/Throttle down
+wait 2
+expect position #Player -40 0 -16 1.5
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    const auto sky = [](auto px) { return px.b > px.r + 40 && px.b > 170; };
+    const auto grass = [](auto px) { return px.g > px.r + 20 && px.g > px.b + 20; };
+    EXPECT_GT(p.count(0, 0, 1280, 15, sky), 1280 * 15 * 4 / 10) << "sky above";
+    EXPECT_GT(p.count(0, 440, 1280, 50, grass), 1280 * 50 / 2) << "ground below";
+    EXPECT_GT(p.count(500, 200, 280, 200, [](auto px) { return px.r > 150 && px.g < 70; }), 5000) << "the red vehicle ahead";
+    EXPECT_GT(p.count(560, 20, 160, 60, whiteish), 200) << "the countdown's text";
+    EXPECT_GT(p.count(1110, 500, 140, 190, [](auto px) { return near(px, 242, 191, 51, 30); }), 5000) << "the throttle drawn held";
+}
+
 TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     const fs::path picture = work_dir() / "loading.png";
     const PlayRun run = play("loading", "open 0\nframes 30\nexpect scene 0\n", ROADBOUND_SCENES_DIR, picture);

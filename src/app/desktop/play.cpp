@@ -224,8 +224,9 @@ private:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        // A redraw for a picture presses nothing.
-        ui_->draw(scenes, camera, w, h, scaled_, !screenshot && !cards_.showing());
+        // A redraw for a picture presses, holds and lets go of nothing.
+        ui_->draw(scenes, camera, w, h, scaled_,
+                  screenshot ? UiLayer::Input::frozen : cards_.showing() ? UiLayer::Input::blocked : UiLayer::Input::live);
         cards_.draw(*ImGui::GetForegroundDrawList(), ImGui::GetIO().Fonts->Fonts.back(), w, h, scaled_);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -265,14 +265,14 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
     for (const auto& root : scenes.roots()) visit(visit, *root, false);
 }
 
-void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, bool input) {
+void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input) {
     scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
     nodes_.clear();
     for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
-    if (input) {
+    if (input == Input::live) {
         interact(pointers);
         hold(pointers);
-    } else {
+    } else if (input == Input::blocked) {
         pressed_ = nullptr;
         was_down_ = pointers.primary_down;
         hold(Pointers{});

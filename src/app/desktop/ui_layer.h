@@ -49,10 +49,15 @@ public:
     // Builds the atlas; call before the ImGui backend creates its device objects.
     void load_fonts();
 
-    // Between ImGui::NewFrame and ImGui::Render: lays out the open scene's widgets, presses
-    // the button the primary pointer was released on (when `input` is set: an overlay such as an
-    // ad card may take the pointer instead) and draws them into the background of the frame.
-    void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, bool input);
+    // What the pointers may do to the widgets this frame: press and hold them; nothing, and let
+    // go of held ones (an overlay such as an ad card has the pointer); or nothing at all (a
+    // redraw for a picture).
+    enum class Input { live, blocked, frozen };
+
+    // Between ImGui::NewFrame and ImGui::Render: lays out the open scene's widgets, carries out
+    // the pointers' presses and holds as `input` allows, and draws the widgets into the
+    // background of the frame.
+    void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input);
 
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.

@@ -21,6 +21,10 @@ namespace rb {
 
 namespace {
 
+// Lighting is worked out per vertex (exact for the flat faces of boxes and planes, smooth enough
+// on round meshes); fog per pixel, since one ground quad may span the whole fog range. Software
+// GL spends most of a frame in the pixel shader, so it is kept short, and the texture is sampled
+// only by the textured variant.
 constexpr const char* vertex_source = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -29,43 +33,42 @@ layout(location = 3) in mat4 i_model;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_uv;
 uniform mat4 u_view_proj;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient;
 out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     // Exact for the axis-aligned normals of boxes under any scale; close enough elsewhere.
-    v_normal = mat3(i_model) * a_normal;
+    vec3 n = normalize(mat3(i_model) * a_normal);
+    float diffuse = max(dot(n, -u_light_dir), 0.0);
+    v_color = vec4(i_color.rgb * (u_ambient + u_light_color * diffuse), i_color.a);
     v_uv = a_uv * i_uv.zw + i_uv.xy;
-    v_color = i_color;
     gl_Position = u_view_proj * world;
 }
 )";
 
-constexpr const char* fragment_source = R"(#version 330 core
+constexpr const char* fragment_head = "#version 330 core\n";
+constexpr const char* fragment_body = R"(
 in vec3 v_world;
-in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
 uniform vec3 u_camera;
-uniform vec3 u_light_dir;
-uniform vec3 u_light_color;
-uniform vec3 u_ambient;
 uniform vec4 u_fog_color;
-uniform vec3 u_fog;  // start, end, on
+uniform vec3 u_fog;  // start, 1 / (end - start), on
 out vec4 out_color;
 void main() {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -u_light_dir), 0.0);
+#ifdef TEXTURED
     vec4 base = texture(u_texture, v_uv) * v_color;
-    vec3 lit = base.rgb * (u_ambient + u_light_color * diffuse);
-    float distance_to_eye = distance(v_world, u_camera);
-    float fog = u_fog.z * clamp((distance_to_eye - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-    out_color = vec4(mix(lit, u_fog_color.rgb, fog), base.a);
+#else
+    vec4 base = v_color;
+#endif
+    float fog = u_fog.z * clamp((distance(v_world, u_camera) - u_fog.x) * u_fog.y, 0.0, 1.0);
+    out_color = vec4(mix(base.rgb, u_fog_color.rgb, fog), base.a);
 }
 )";
 
@@ -102,39 +105,46 @@ GlRenderer::~GlRenderer() {
         if (id) glDeleteTextures(1, &id);
     if (white_texture_) glDeleteTextures(1, &white_texture_);
     if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program* p : {&plain_, &textured_})
+        if (p->id) glDeleteProgram(p->id);
 }
 
-bool GlRenderer::init(std::string& error) {
+bool GlRenderer::link(Program& p, bool textured, std::string& error) {
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
     if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source, error);
+    const std::string fragment = std::string(fragment_head) + (textured ? "#define TEXTURED 1\n" : "") + fragment_body;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);
         return false;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[1024] = {};
-        glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+        glGetProgramInfoLog(p.id, sizeof text, nullptr, text);
         error = std::string("shader program: ") + text;
         return false;
     }
-    u_view_proj_ = glGetUniformLocation(program_, "u_view_proj");
-    u_camera_ = glGetUniformLocation(program_, "u_camera");
-    u_light_dir_ = glGetUniformLocation(program_, "u_light_dir");
-    u_light_color_ = glGetUniformLocation(program_, "u_light_color");
-    u_ambient_ = glGetUniformLocation(program_, "u_ambient");
-    u_fog_color_ = glGetUniformLocation(program_, "u_fog_color");
-    u_fog_ = glGetUniformLocation(program_, "u_fog");
-    u_texture_ = glGetUniformLocation(program_, "u_texture");
+    p.view_proj = glGetUniformLocation(p.id, "u_view_proj");
+    p.camera = glGetUniformLocation(p.id, "u_camera");
+    p.light_dir = glGetUniformLocation(p.id, "u_light_dir");
+    p.light_color = glGetUniformLocation(p.id, "u_light_color");
+    p.ambient = glGetUniformLocation(p.id, "u_ambient");
+    p.fog_color = glGetUniformLocation(p.id, "u_fog_color");
+    p.fog = glGetUniformLocation(p.id, "u_fog");
+    p.texture = glGetUniformLocation(p.id, "u_texture");
+    return true;
+}
+
+bool GlRenderer::init(std::string& error) {
+    if (!link(plain_, false, error) || !link(textured_, true, error)) return false;
     glGenBuffers(1, &instance_buffer_);
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_texture_);
@@ -314,16 +324,20 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         light_color = glm::vec3(light->color) * light->intensity;
         ambient = glm::vec3(light->color) * light->ambient;
     }
-    glUseProgram(program_);
-    glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
     const glm::vec3 eye = camera.transform().position();
-    glUniform3fv(u_camera_, 1, glm::value_ptr(eye));
-    glUniform3fv(u_light_dir_, 1, glm::value_ptr(light_dir));
-    glUniform3fv(u_light_color_, 1, glm::value_ptr(light_color));
-    glUniform3fv(u_ambient_, 1, glm::value_ptr(ambient));
-    glUniform4fv(u_fog_color_, 1, glm::value_ptr(camera.background));
-    glUniform3f(u_fog_, camera.fog_start, camera.far, camera.fog ? 1.0f : 0.0f);
-    glUniform1i(u_texture_, 0);
+    const float fog_span = std::max(camera.far - camera.fog_start, 0.001f);
+    for (const Program* p : {&plain_, &textured_}) {
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        glUniform3fv(p->camera, 1, glm::value_ptr(eye));
+        glUniform3fv(p->light_dir, 1, glm::value_ptr(light_dir));
+        glUniform3fv(p->light_color, 1, glm::value_ptr(light_color));
+        glUniform3fv(p->ambient, 1, glm::value_ptr(ambient));
+        glUniform4fv(p->fog_color, 1, glm::value_ptr(camera.background));
+        glUniform3f(p->fog, camera.fog_start, 1.0f / fog_span, camera.fog ? 1.0f : 0.0f);
+        glUniform1i(p->texture, 0);
+    }
+    unsigned current_program = 0;
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -347,7 +361,13 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         const GpuMesh& mesh = meshes_[static_cast<std::size_t>((key >> 32) & 0x7fffffff)];
         if (mesh.two_sided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffff));
+        const auto tex = static_cast<GLuint>(key & 0xffffffff);
+        const unsigned program = tex == white_texture_ ? plain_.id : textured_.id;
+        if (program != current_program) {
+            glUseProgram(program);
+            current_program = program;
+        }
+        glBindTexture(GL_TEXTURE_2D, tex);
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
         const std::size_t base = start * sizeof(Instance);

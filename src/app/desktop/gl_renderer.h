@@ -78,6 +78,12 @@ private:
     template <class V>
     using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
+    struct Program {
+        unsigned id = 0;
+        int view_proj = -1, camera = -1, light_dir = -1, light_color = -1, ambient = -1, fog_color = -1, fog = -1, texture = -1;
+    };
+
+    bool link(Program& program, bool textured, std::string& error);
     int mesh_for(std::string_view name);
     int terrain_mesh_for(const std::string& heights, const glm::vec3& size);
     int upload(const MeshData& data, bool two_sided);
@@ -85,12 +91,10 @@ private:
 
     std::filesystem::path scenes_dir_;
     const Log& log_;
-    unsigned program_ = 0;
+    Program plain_, textured_;  // renderers without a texture skip sampling altogether
     unsigned instance_buffer_ = 0;
     std::size_t instance_capacity_ = 0;
     unsigned white_texture_ = 0;
-    int u_view_proj_ = -1, u_camera_ = -1, u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1, u_fog_color_ = -1,
-        u_fog_ = -1, u_texture_ = -1;
     std::vector<GpuMesh> meshes_;
     NameMap<int> mesh_ids_;
     std::vector<TerrainMesh> terrain_meshes_;

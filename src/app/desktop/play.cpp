@@ -149,12 +149,14 @@ public:
     void report_stats(std::ostream& out, WallClock::time_point process_start) const {
         if (!options_.stats || frames_drawn_ == 0) return;
         const double first = std::chrono::duration<double>(first_frame_at_ - process_start).count();
-        const double span = std::chrono::duration<double>(last_frame_at_ - first_frame_at_).count();
+        const double span = std::chrono::duration<double>(last_frame_at_ - scene_first_frame_at_).count();
         out << "first frame drawn " << static_cast<long>(first * 1000.0) << " ms after start\n";
-        if (frames_drawn_ > 1 && span > 0)
-            out << frames_drawn_ - 1 << " frames in " << span << " s: " << static_cast<double>(frames_drawn_ - 1) / span
-                << " frames per second (" << renderer_->last_frame().draw_calls << " draw calls, "
-                << renderer_->last_frame().instances << " instances in the last)\n";
+        // The rate of the last scene shown, from its first frame drawn to the last.
+        if (scene_frames_ > 1 && span > 0)
+            out << "scene " << stats_scene_ << ": " << scene_frames_ - 1 << " frames in " << span << " s: "
+                << static_cast<double>(scene_frames_ - 1) / span << " frames per second ("
+                << renderer_->last_frame().draw_calls << " draw calls, " << renderer_->last_frame().instances
+                << " instances in the last)\n";
     }
 
     bool screenshot_failed() const { return !screenshot_error_.empty(); }
@@ -236,6 +238,12 @@ private:
         window_->swap();
         last_frame_at_ = WallClock::now();
         if (frames_drawn_++ == 0) first_frame_at_ = last_frame_at_;
+        if (scenes.index() != stats_scene_) {
+            stats_scene_ = scenes.index();
+            scene_frames_ = 0;
+            scene_first_frame_at_ = last_frame_at_;
+        }
+        ++scene_frames_;
     }
 
     const PlayOptions& options_;
@@ -250,7 +258,9 @@ private:
     int warned_scene_ = -2;
     bool closed_ = false;
     std::uint64_t frames_drawn_ = 0;
-    WallClock::time_point first_frame_at_, last_frame_at_;
+    int stats_scene_ = -2;
+    std::uint64_t scene_frames_ = 0;
+    WallClock::time_point first_frame_at_, last_frame_at_, scene_first_frame_at_;
     std::string screenshot_error_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/demo_pictures.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +30,16 @@ constexpr Picture pictures[] = {
 open 0
 wait 5.5
 expect scene 1
+ads close
 frames 10
 )"},
     {"levels.png", R"(pref set key:Privacy 1
 open 0
 wait 5.5
+ads close
 click Main/Missions
+frames 2
+ads close
 frames 10
 expect active LevelSelect true
 )"},
@@ -66,8 +71,14 @@ int run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The child's transcript is not the demo's; its failures still reach standard error.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <vector>
 
+#include <SDL.h>
 #include <glm/geometric.hpp>
 
 #include "app/desktop/ad_cards.h"
 #include "app/desktop/audio_mix.h"
+#include "app/desktop/input_mapper.h"
 #include "app/desktop/mesh_data.h"
+#include "engine/input.h"
 
 namespace rb {
 namespace {
@@ -192,6 +195,59 @@ TEST(AdCardQueue, VideosReportTheViewersChoiceAndCardsCloseInOrder) {
     cards.close(adnet::ShowResult::finished);
     ASSERT_TRUE(cards.showing());
     EXPECT_EQ(cards.top()->kind, AdCards::Kind::interstitial);
+}
+
+SDL_Event key(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event pad_axis(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = value;
+    return e;
+}
+
+TEST(InputMapping, KeysAndPadSetTheDrivingAxesAndTheDeviceUsedLastWins) {
+    InputMapper mapper;
+    Input input;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    send(key(SDL_SCANCODE_W, true));
+    send(key(SDL_SCANCODE_LEFT, true));
+    mapper.apply(input);
+    EXPECT_EQ(input.axis("Vertical"), 1.0f);
+    EXPECT_EQ(input.axis("Horizontal"), -1.0f);
+    send(key(SDL_SCANCODE_D, true));  // both ways at once cancel out
+    mapper.apply(input);
+    EXPECT_EQ(input.axis("Horizontal"), 0.0f);
+
+    // The pad moves: its values win, a stick inside the dead zone counting as rest.
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 32767));
+    send(pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767));
+    mapper.apply(input);
+    EXPECT_EQ(input.axis("Horizontal"), 1.0f);
+    EXPECT_EQ(input.axis("Vertical"), -1.0f) << "the left trigger brakes";
+    send(pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -32767));  // stick forward, no trigger
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 3000));
+    mapper.apply(input);
+    EXPECT_EQ(input.axis("Vertical"), 1.0f);
+    EXPECT_EQ(input.axis("Horizontal"), 0.0f);
+
+    // A key again: the keyboard's state counts once more.
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    mapper.apply(input);
+    EXPECT_EQ(input.axis("Vertical"), 1.0f);
+    EXPECT_EQ(input.axis("Horizontal"), 0.0f);
+    EXPECT_TRUE(input.key_held(Key::back));
+    send(key(SDL_SCANCODE_R, true));
+    mapper.apply(input);
+    EXPECT_TRUE(input.key_held(Key::reload));
+    EXPECT_FALSE(input.key_held(Key::crouch));
 }
 
 }  // namespace

@@ -676,9 +676,13 @@ private:
                 if (!read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
             case ValueKind::float32:
+            case ValueKind::vec2:
             case ValueKind::vec3:
             case ValueKind::vec4: {
-                const std::size_t n = type.kind == ValueKind::vec3 ? 3 : type.kind == ValueKind::vec4 ? 4 : 0;
+                const std::size_t n = type.kind == ValueKind::vec2   ? 2
+                                      : type.kind == ValueKind::vec3 ? 3
+                                      : type.kind == ValueKind::vec4 ? 4
+                                                                     : 0;
                 if (floats_fit(v, place, n) && !read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
             }

@@ -229,7 +229,6 @@ struct Navigation::Impl {
         a.routed_ = true;
         a.arrived_ = false;
         a.sent_ = a.destination_;
-        a.target_ = nearest;
         a.closest_ = 1e30f;
         a.stalled_frames_ = 0;
     }
@@ -519,8 +518,8 @@ void Navigation::step(float dt) {
                 // end is near the nearest point that can be, not always on it; heading for that
                 // point for good also keeps the crowd from searching again every second.
                 dtPolyRef ref = ag->corridor.getLastPoly();
-                a.target_ = m.nearest_reachable(ref, to_vec(goal), a.destination_);
-                crowd.requestMoveTarget(a.crowd_index_, ref, &a.target_.x);
+                const glm::vec3 reachable = m.nearest_reachable(ref, to_vec(goal), a.destination_);
+                crowd.requestMoveTarget(a.crowd_index_, ref, &reachable.x);
             }
             const float left = flat_distance(ag->npos, to_vec(goal));
             if (left < a.closest_ - stall_progress) {

@@ -24,6 +24,9 @@ void collect_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::vect
 void TerrainSwitch::start() {
     terrains.clear();
     collect_tagged(game().scenes().roots(), terrains);
+    tiles_.clear();
+    tiles_.reserve(terrains.size());
+    for (const Ref<Entity>& tile : terrains) tiles_.emplace_back(tile->get_component<Terrain>());
 }
 
 bool TerrainSwitch::viewer(Viewer& out) {
@@ -58,26 +61,26 @@ bool TerrainSwitch::ShouldDisplay(float x, float z) {
     return viewer(v) && corner_visible(v, x, z);
 }
 
-void TerrainSwitch::process(const Viewer& v, Entity& tile) {
-    Terrain* terrain = tile.get_component<Terrain>();
-    if (!terrain) return;
-    const glm::vec3 corner = tile.transform().position();
-    const float x0 = corner.x, z0 = corner.z, x1 = x0 + terrain->size.x, z1 = z0 + terrain->size.z;
+void TerrainSwitch::process(const Viewer& v, Terrain& terrain) {
+    const glm::vec3 corner = terrain.transform().position();
+    const float x0 = corner.x, z0 = corner.z, x1 = x0 + terrain.size.x, z1 = z0 + terrain.size.z;
     // All four corners are tested, as the tile's cost is fixed whatever it shows.
     const bool a = corner_visible(v, x0, z0), b = corner_visible(v, x1, z0);
     const bool c = corner_visible(v, x0, z1), d = corner_visible(v, x1, z1);
-    terrain->set_enabled(a || b || c || d);
+    terrain.set_enabled(a || b || c || d);
 }
 
 void TerrainSwitch::ProcessTerrain(Entity& tile) {
-    if (Viewer v; viewer(v)) process(v, tile);
+    Terrain* terrain = tile.get_component<Terrain>();
+    if (!terrain) return;
+    if (Viewer v; viewer(v)) process(v, *terrain);
 }
 
 void TerrainSwitch::late_update() {
     Viewer v;
     if (!viewer(v)) return;
-    for (const Ref<Entity>& ref : terrains)
-        if (Entity* tile = ref.get()) process(v, *tile);
+    for (const Ref<Terrain>& ref : tiles_)
+        if (Terrain* terrain = ref.get()) process(v, *terrain);
 }
 
 void TerrainSwitch::describe(Describe<TerrainSwitch>& d) {

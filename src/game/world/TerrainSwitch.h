@@ -11,6 +11,8 @@
 
 namespace rb {
 
+class Terrain;
+
 class TerrainSwitch : public Component {
 public:
     Ref<Entity> attachedTransform;          // the viewer
@@ -40,7 +42,10 @@ private:
     };
     bool viewer(Viewer& out);
     static bool corner_visible(const Viewer& v, float x, float z);
-    void process(const Viewer& v, Entity& tile);
+    static void process(const Viewer& v, Terrain& terrain);
+    // Each tile's terrain, found with the list: a tile is not searched for it every frame. A tile
+    // whose terrain is removed has a null one here.
+    std::vector<Ref<Terrain>> tiles_;
     bool warned_ = false;
 };
 

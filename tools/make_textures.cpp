@@ -1,8 +1,8 @@
-// Writes the terrain tiles' height maps of the play scene's environments into OUT (normally
+// Writes the terrain tiles' terrain textures of the play scene's environments into OUT (normally
 // scenes/textures): hills_I_J.png for tile column I (along +x) and row J (along +z), 129 x 129
 // grey pixels each. Heights are a function of world x and z, so neighbouring tiles share their
 // edge samples and join without a step. The strip where the levels are stays flat at 0.
-//   make_heightmaps OUT
+//   make_textures OUT
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ float height(float x, float z) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_heightmaps OUT\n");
+        std::fprintf(stderr, "usage: make_textures OUT\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
@@ -56,9 +56,28 @@ int main(int argc, char** argv) {
                 }
             const std::string file = (out / ("hills_" + std::to_string(i) + "_" + std::to_string(j) + ".png")).string();
             if (!stbi_write_png(file.c_str(), samples, samples, 1, pixels.data(), samples)) {
-                std::fprintf(stderr, "make_heightmaps: cannot write %s\n", file.c_str());
+                std::fprintf(stderr, "make_textures: cannot write %s\n", file.c_str());
                 return 1;
             }
         }
+    // Soft blue ripples whose sines repeat exactly across the picture, so the scrolled and tiled
+    // water shows no seams.
+    constexpr int side = 64;
+    constexpr float turn = 6.2831853f / side;
+    std::vector<unsigned char> water(static_cast<std::size_t>(side) * side * 3);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const float wave = 0.5f + 0.25f * std::sin(static_cast<float>(c) * turn * 2.0f + std::sin(static_cast<float>(r) * turn) * 1.5f) +
+                               0.25f * std::sin(static_cast<float>(r) * turn * 3.0f);
+            unsigned char* px = &water[(static_cast<std::size_t>(r) * side + static_cast<std::size_t>(c)) * 3];
+            px[0] = static_cast<unsigned char>(std::lround(150.0f + 60.0f * wave));
+            px[1] = static_cast<unsigned char>(std::lround(190.0f + 50.0f * wave));
+            px[2] = static_cast<unsigned char>(std::lround(225.0f + 30.0f * wave));
+        }
+    const std::string file = (out / "water.png").string();
+    if (!stbi_write_png(file.c_str(), side, side, 3, water.data(), side * 3)) {
+        std::fprintf(stderr, "make_textures: cannot write %s\n", file.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/scene_file.h"
-#include "engine/ui/label.h"
+#include "game/play/CollissionController.h"
 #include "game/register_game_types.h"
 #include "game/state/MissionsController.h"
 #include "game/state/StringKeys.h"
@@ -50,7 +50,7 @@ TEST_F(PlayScene, RandomStartIsOnlyForLevelTypeThirteen) {
         auto g = game(5);
         g->prefs().set_int(StringKeys::Key_LevelType, type);
         ASSERT_TRUE(g->scenes().open_now(2));
-        EXPECT_EQ(g->scenes().find("Car")->transform().position(), glm::vec3(0.0f)) << "level type " << type;
+        EXPECT_EQ(g->scenes().find("Car")->transform().position(), glm::vec3(-40.0f, 0.0f, -20.0f)) << "level type " << type;
         EXPECT_TRUE(g->scenes().find("Arrow")->active_in_scene()) << "level type " << type;
     }
 }
@@ -61,7 +61,8 @@ TEST_F(PlayScene, MissionSettingsMovesTheCarToThePose) {
     Entity* car = g->scenes().find("Car");
     Entity* pose = g->scenes().find("StartPoses/Start2");
     auto* missions = g->scenes().find("Missions")->get_component<MissionsController>();
-    missions->car = car->add_component<Label>();
+    // The scene gives the mission group the contact rules of its own vehicle.
+    ASSERT_EQ(missions->car.get(), car->get_component<CollissionController>());
     missions->MessionSettings(*pose);
     EXPECT_EQ(car->transform().position(), pose->transform().position());
     const glm::vec3 forward = car->transform().forward();

@@ -4,10 +4,13 @@
 
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/crash_report.h"
 #include "app/data_paths.h"
+#include "app/replay.h"
 #include "app/sim_runner.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
@@ -27,6 +30,9 @@ Commands:
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
   check         read the settings, every scene and template, and report every error
+  replay FILE   run a recording again headless and compare its state every second of
+                game time; exit 0 when identical, 1 when it diverged, 2 when the file
+                is not a recording of these scenes, settings and version
 
 Options:
       --scenes DIR       the folder holding build.json (default: the game's scenes)
@@ -34,6 +40,7 @@ Options:
       --prefs FILE       the preference store; :memory: keeps nothing (sim and demo
                          default to :memory:)
       --seed N           seed of the random numbers (default 1)
+      --record FILE      sim, demo: write a recording of the run to FILE
       --quiet            print only failures and the summary line
   -h, --help             show this help and exit
   -V, --version          show the version and exit
@@ -71,11 +78,12 @@ int check(const std::string& scenes_dir, const std::string& settings_file) {
 }  // namespace
 
 int run_command_line(int argc, char** argv) {
-    enum { opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet };
+    enum { opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record };
     static const option long_options[] = {
         {"scenes", required_argument, nullptr, opt_scenes}, {"settings", required_argument, nullptr, opt_settings},
         {"prefs", required_argument, nullptr, opt_prefs},   {"seed", required_argument, nullptr, opt_seed},
         {"quiet", no_argument, nullptr, opt_quiet},         {"help", no_argument, nullptr, 'h'},
+        {"record", required_argument, nullptr, opt_record},
         {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0},
     };
     SimOptions sim;
@@ -99,6 +107,7 @@ int run_command_line(int argc, char** argv) {
                 break;
             }
             case opt_quiet: sim.quiet = true; break;
+            case opt_record: sim.record_file = optarg; break;
             case 'h': std::cout << usage; return 0;
             case 'V': std::cout << "roadbound " << ROADBOUND_VERSION << '\n'; return 0;
             default: std::cerr << "Try 'roadbound --help' for more information.\n"; return 2;
@@ -106,9 +115,15 @@ int run_command_line(int argc, char** argv) {
     }
     std::vector<std::string> words(argv + optind, argv + argc);
     const std::string command = words.empty() ? "demo" : words[0];
+    CrashReport::install(ROADBOUND_VERSION);
+    const std::unique_ptr<CrashDrill> drill = CrashDrill::from_environment();
+    sim.listener = drill.get();
     if (command == "sim" && words.size() == 2) {
         sim.script_file = words[1];
         return run_sim(sim, std::cout, std::cerr);
+    }
+    if (command == "replay" && words.size() == 2) {
+        return run_replay({words[1], sim.scenes_dir, sim.settings_file}, std::cout, std::cerr);
     }
     if (command == "check" && words.size() == 1) return check(sim.scenes_dir, sim.settings_file);
     if (command == "demo" && words.size() <= 1) {
@@ -116,7 +131,10 @@ int run_command_line(int argc, char** argv) {
         sim.script_text = demo_script;
         return run_sim(sim, std::cout, std::cerr);
     }
-    std::cerr << "roadbound: " << (command == "sim" ? "sim takes one SCRIPT" : "unknown command '" + command + "'")
+    std::cerr << "roadbound: "
+              << (command == "sim"      ? "sim takes one SCRIPT"
+                  : command == "replay" ? "replay takes one FILE"
+                                        : "unknown command '" + command + "'")
               << "\nTry 'roadbound --help' for more information.\n";
     return 2;
 }

@@ -146,7 +146,8 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (kind == "active" || kind == "exists") return m == 2 && is_bool(w[3]) ? "" : "expect " + kind + " takes PATH true|false";
     if (kind == "count") return m == 2 && is_count(w[3]) ? "" : "expect count takes PATH N";
     if (kind == "text") return m == 2 ? "" : "expect text takes PATH \"TEXT\"";
-    if (kind == "field") return m == 3 && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE";
+    if (kind == "field")
+        return (m == 3 || (m == 4 && is_number(w[5]))) && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE [TOL]";
     if (kind == "pref") return m == 2 && (is_int32(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none (int32)";
     if (kind == "position" || kind == "forward")
         return (m == 4 || (m == 5 && is_number(w[6]))) && is_float(w[3]) && is_float(w[4]) && is_float(w[5])

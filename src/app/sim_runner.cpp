@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data_paths.h"
+#include "app/crash_report.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "engine/anim/animator.h"
 #include "engine/field_json.h"
@@ -80,9 +82,37 @@ bool text_matches(const std::string& pattern, const std::string& line) {
     return line == pattern;
 }
 
+// The recorder, then the listener the caller added, which also gives the frame times.
+class Listeners : public RunListener {
+public:
+    Listeners(Recorder& recorder, RunListener* extra) : recorder_(recorder), extra_(extra) {}
+    void started(Game& game) override {
+        recorder_.started(game);
+        if (extra_) extra_->started(game);
+    }
+    void acted(const std::vector<std::string>& words) override {
+        recorder_.acted(words);
+        if (extra_) extra_->acted(words);
+    }
+    float frame_time(float planned) override { return extra_ ? extra_->frame_time(planned) : planned; }
+    void framed(float real_dt) override {
+        recorder_.framed(real_dt);
+        if (extra_) extra_->framed(real_dt);
+    }
+    void finished() override {
+        recorder_.finished();
+        if (extra_) extra_->finished();
+    }
+
+private:
+    Recorder& recorder_;
+    RunListener* extra_;
+};
+
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet) : script_(std::move(script)), out_(out), quiet_(quiet) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener) {}
     ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
@@ -109,11 +139,14 @@ public:
     }
 
     int run() {
+        listener_.started(*game_);
         for (const ScriptStep& step : script_.steps) {
             line_ = step.line;
+            if (acts(step.words[0])) listener_.acted(step.words);
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
+        listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -153,7 +186,17 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) game_->frame(1.0f / fps_);
+        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+            const float real_dt = listener_.frame_time(1.0f / fps_);
+            game_->frame(real_dt);
+            listener_.framed(real_dt);
+        }
+    }
+
+    // Steps that act on the game are its inputs, which a recording keeps; the others only
+    // look, or pace the frames (whose times are recorded themselves).
+    static bool acts(const std::string& step) {
+        return step != "expect" && step != "fps" && step != "frames" && step != "wait";
     }
 
     std::optional<std::string_view> pref_key(const std::string& name) const {
@@ -436,11 +479,13 @@ private:
         const ValueType& type = *f.info->type;
         const json actual = field_to_json(type, f.slot);
         const std::string& want = w[4];
+        // Floats and vectors within the given tolerance (default 1e-4), per element.
+        const double tolerance = w.size() > 5 ? number(w[5]) : 1e-4;
         bool held = false;
         switch (type.kind) {
             case ValueKind::float32: {
                 const json v = json::parse(want, nullptr, false);
-                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= 1e-4;
+                held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::vec3:
@@ -448,7 +493,7 @@ private:
                 const json v = json::parse(want, nullptr, false);
                 held = v.is_array() && v.size() == actual.size();
                 for (std::size_t i = 0; held && i < v.size(); ++i)
-                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= 1e-4;
+                    held = v[i].is_number() && std::fabs(actual[i].get<double>() - v[i].get<double>()) <= tolerance;
                 break;
             }
             case ValueKind::string: held = actual.get<std::string>() == want; break;
@@ -483,6 +528,7 @@ private:
     Script script_;
     std::ostream& out_;
     bool quiet_;
+    RunListener& listener_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -530,15 +576,37 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
     }
 
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet);
+    Recording header;
+    header.version = ROADBOUND_VERSION;
+    header.seed = options.seed;
+    header.scenes_hash = hash_scenes_folder(options.scenes_dir);
+    header.settings_hash = hash_file(options.settings_file);
+    Recorder recorder(std::move(header));
+    Listeners listeners(recorder, options.listener);
+    CrashReport::set_recorder(&recorder);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.nav_cache_dir = default_nav_cache_dir();
-    game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
+    game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        runner.log_line(level, line);
+    };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
-    return runner.run();
+    const int verdict = runner.run();
+    CrashReport::set_recorder(nullptr);
+    if (!options.record_file.empty()) {
+        std::ofstream file(options.record_file, std::ios::binary | std::ios::trunc);
+        file.write(recorder.bytes().data(), static_cast<std::streamsize>(recorder.bytes().size()));
+        file.close();
+        if (!file) {
+            err << "roadbound: cannot write the recording to " << options.record_file << '\n';
+            return 2;
+        }
+    }
+    return verdict;
 }
 
 }  // namespace rb

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/run_listener.h"
+
 namespace rb {
 
 struct SimOptions {
@@ -16,6 +18,9 @@ struct SimOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     bool quiet = false;  // only failures and the summary
+    std::string record_file;  // where the recording of the run goes; empty: nowhere
+    // Hears the run after the recorder and gives the frame times (the replay check); not owned.
+    RunListener* listener = nullptr;
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

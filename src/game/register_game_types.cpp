@@ -27,10 +27,18 @@
 #include "game/menus/PositionManager.h"
 #include "game/menus/PrivacyPolicy.h"
 #include "game/menus/levelUnlockSystem.h"
+#include "game/play/AnimalController.h"
+#include "game/play/AnimatGenrator.h"
+#include "game/play/BusGate.h"
+#include "game/play/CollissionController.h"
+#include "game/play/ImageController.h"
+#include "game/play/ImageScript.h"
 #include "game/play/LookAtTargetController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
+#include "game/play/PassengerManager.h"
 #include "game/play/PauseManager.h"
+#include "game/play/PlaneHandler.h"
 #include "game/play/Spaner.h"
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
@@ -99,10 +107,18 @@ Registry make_registry() {
     r.add<PositionManager>("PositionManager");
     r.add<PrivacyPolicy>("PrivacyPolicy");
     // play
+    r.add<AnimalController>("AnimalController");
+    r.add<AnimatGenrator>("AnimatGenrator");
+    r.add<BusGate>("BusGate");
+    r.add<CollissionController>("CollissionController");
+    r.add<ImageController>("ImageController");
+    r.add<ImageScript>("ImageScript");
     r.add<LookAtTargetController>("LookAtTargetController");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
+    r.add<PassengerManager>("PassengerManager");
     r.add<PauseManager>("PauseManager");
+    r.add<PlaneHandler>("PlaneHandler");
     r.add<Spaner>("Spaner");
     r.add<Timer>("Timer");
     r.add<UIManager>("UIManager");

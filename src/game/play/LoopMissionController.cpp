@@ -42,6 +42,7 @@ void LoopMissionController::start() {
     }
     if (endless()) NumberOfMissions = 0;
     show_count();
+    show_current_route();
 }
 
 void LoopMissionController::OnSurvivalComplete() {
@@ -57,6 +58,7 @@ void LoopMissionController::OnSurvivalComplete() {
     if (NumberOfMissions > 0) {
         if (current < std::numeric_limits<std::int32_t>::max()) ++current;
         show_count();
+        show_current_route();
         return;
     }
     // The label is left at the last count shown (1): the level-complete panel takes over.
@@ -89,6 +91,16 @@ LoopMissions* LoopMissionController::ReturnCurrentMi() {
                              std::to_string(entity().child_count()) + " missions)");
     }
     return route;
+}
+
+void LoopMissionController::show_current_route() {
+    // Only the current mission's route is in the scene: the vehicle's contact rules take the new
+    // one when the old one is switched off. Without a child at `current` none is shown.
+    for (std::size_t i = 0; i < entity().child_count(); ++i) {
+        Entity* mission = entity().child(i);
+        const bool is_current = current >= 0 && i == static_cast<std::size_t>(current);
+        if (mission->active_self() != is_current) mission->set_active(is_current);
+    }
 }
 
 void LoopMissionController::show_count() {

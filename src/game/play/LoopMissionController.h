@@ -1,7 +1,8 @@
 #pragma once
 // The mission counter of a play scene, on the entity tagged "LoopController". Its children are
-// the missions in order, each carrying its checkpoint route. It counts the missions of the stored
-// level down (up in endless play) and completes the level when none is left.
+// the missions in order, each carrying its checkpoint route; only the current mission's route is
+// active. It counts the missions of the stored level down (up in endless play) and completes the
+// level when none is left.
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,7 @@ public:
 
 private:
     void show_count();
+    void show_current_route();
 
     // ReturnCurrentMi runs every frame while a vehicle has no route: its warning is written once
     // per missing index, not once per frame.

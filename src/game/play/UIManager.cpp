@@ -4,10 +4,13 @@
 #include <string>
 
 #include "engine/game.h"
+#include "engine/physics/body.h"
 #include "game/ads/AdsScript.h"
 #include "game/menus/cash_label.h"
+#include "game/play/CollissionController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/Spaner.h"
+#include "game/play/Timer.h"
 #include "game/play/play_values.h"
 #include "game/state/LevelController.h"
 #include "game/state/StringKeys.h"
@@ -155,6 +158,31 @@ void UIManager::CashAdd(std::int32_t cash) {
     if (Label* label = cashText.get()) label->text = cash_label(Cash);
 }
 
+void UIManager::OnParkingEnter() {
+    show(DrivingControlsCanvas, false);
+    // The countdown pauses without completing.
+    if (Timer* countdown = Timer::instance.get()) countdown->isover = true;
+    constrain_vehicle(Body::freeze_all);
+}
+
+void UIManager::OnParkingExit() {
+    show(DrivingControlsCanvas, true);
+    if (Timer* countdown = Timer::instance.get()) countdown->isover = false;
+    constrain_vehicle(0);
+}
+
+void UIManager::constrain_vehicle(std::int32_t mask) {
+    const CollissionController* vehicle = CollissionController::instance.get();
+    Body* body = vehicle ? vehicle->entity().get_component<Body>() : nullptr;
+    if (!body) {
+        game().log().warning(vehicle ? "UIManager: the vehicle " + vehicle->entity().name() +
+                                           " has no Body; its constraints are left as they are"
+                                     : std::string("UIManager: no CollissionController is published; no vehicle is held"));
+        return;
+    }
+    body->set_constraints(mask);
+}
+
 void UIManager::describe(Describe<UIManager>& d) {
     d.field<&UIManager::levelcompleteplane>("levelcompleteplane");
     d.field<&UIManager::levelfaildplane>("levelfaildplane");
@@ -163,6 +191,7 @@ void UIManager::describe(Describe<UIManager>& d) {
     d.field<&UIManager::SaveMePanel>("SaveMePanel");
     d.field<&UIManager::MainPanel>("MainPanel");
     d.field<&UIManager::SaveMeEnergy>("SaveMeEnergy");
+    d.field<&UIManager::DrivingControlsCanvas>("DrivingControlsCanvas");
     d.field<&UIManager::Cash>("Cash");
     d.field<&UIManager::level>("level");
     d.field<&UIManager::issaveme>("issaveme");
@@ -177,6 +206,8 @@ void UIManager::describe(Describe<UIManager>& d) {
     d.handler<&UIManager::SaveMeButtonFree>("SaveMeButtonFree");
     d.handler<&UIManager::ResetLife>("ResetLife");
     d.handler<&UIManager::CashAdd>("CashAdd");
+    d.handler<&UIManager::OnParkingEnter>("OnParkingEnter");
+    d.handler<&UIManager::OnParkingExit>("OnParkingExit");
 }
 
 }  // namespace rb

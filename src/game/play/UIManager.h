@@ -26,6 +26,7 @@ public:
     Ref<Entity> SaveMePanel;
     Ref<Entity> MainPanel;           // the in-play HUD, hidden while the offer is open
     Ref<ProgressBar> SaveMeEnergy;   // the save-me countdown in whole seconds
+    Ref<Entity> DrivingControlsCanvas;  // the on-screen driving controls, hidden while parked in a loading zone
 
     std::int32_t Cash = 0;      // earned in this scene; 0 when the component wakes
     std::int32_t level = 0;     // level-failed events in this scene; 0 when the component wakes
@@ -51,6 +52,12 @@ public:
     void SaveMeButtonFree();
     void ResetLife();
     void CashAdd(std::int32_t cash);
+    // The parking freeze of a loading zone: controls hidden, countdown paused, the player's
+    // vehicle (the entity of CollissionController::instance) held still by its body.
+    void OnParkingEnter();
+    // Leaves the parked state: controls shown, countdown running from where it stood, every
+    // constraint of the vehicle's body cleared.
+    void OnParkingExit();
 
     static void describe(Describe<UIManager>& d);
     static void reset_statics() {
@@ -62,6 +69,9 @@ private:
     // The progress step of level complete: the next level of the stored type unlocks when the completed one
     // is the highest unlocked and below the last. Stored values outside the tables skip it.
     void raise_progress();
+    // Sets the whole constraint mask of the player vehicle's body; skipped (one warning) without
+    // a published vehicle or without a body on it.
+    void constrain_vehicle(std::int32_t mask);
 };
 
 }  // namespace rb

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/game.h"
+#include "game/play/CollissionController.h"
 #include "game/state/StringKeys.h"
 
 namespace rb {
@@ -22,7 +23,7 @@ void MissionsController::start() {
 }
 
 void MissionsController::MessionSettings(Entity& temp) {
-    Component* vehicle = car.get();
+    CollissionController* vehicle = car.get();
     if (!vehicle) {
         game().log().warning("MissionsController has no car to move");
         return;

@@ -7,9 +7,11 @@
 
 namespace rb {
 
+class CollissionController;
+
 class MissionsController : public Component {
 public:
-    Ref<Component> car;  // the player's vehicle (its contact-rules component)
+    Ref<CollissionController> car;  // the player's vehicle (its contact rules)
     Ref<Entity> Timer;   // the countdown display, hidden in free play
     Ref<Entity> Text;    // a text display, hidden in free play
 

@@ -1,0 +1,98 @@
+// A 120-second driving level simulated headless, as `roadbound sim` runs it: the play scene of
+// the game's own scenes at the timed loop's level 10 (a 125 s countdown), 7,200 frames of 1/60 s
+// with the throttle held and the steering swung from side to side, so both vehicles of the scene
+// drive, the contact rules, the countdown, the spawner and the HUD all run. The goal is under
+// 0.24 s of CPU time per run, i.e. at least 500 times real time; the "x_real_time" counter gives
+// that ratio (120 s divided by the CPU time of one run). Opening the scene is not timed.
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "engine/game.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "game/register_game_types.h"
+#include "game/state/StringKeys.h"
+
+namespace {
+
+constexpr int frames_per_second = 60;
+constexpr int simulated_seconds = 120;
+
+struct Assets {
+    std::unique_ptr<rb::Settings> settings;
+    std::unique_ptr<rb::SceneLibrary> library;
+};
+
+const Assets& assets() {
+    static const Assets loaded = [] {
+        Assets a;
+        auto read = rb::Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
+        if (auto* s = std::get_if<rb::Settings>(&read)) a.settings = std::make_unique<rb::Settings>(std::move(*s));
+        else return a;
+        std::vector<rb::SceneError> errors;
+        a.library = rb::SceneLibrary::load(ROADBOUND_SCENES_DIR, rb::game_registry(), *a.settings, errors);
+        if (!errors.empty()) a.library.reset();
+        return a;
+    }();
+    return loaded;
+}
+
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_DrivingLevel120s(benchmark::State& state) {
+    const Assets& a = assets();
+    if (!a.library) {
+        state.SkipWithError("the game's scenes or settings could not be read");
+        return;
+    }
+    double cpu_total = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rb::GameOptions options;
+        options.log_sink = [](rb::LogLevel, std::string_view) {};
+        auto game = std::make_unique<rb::Game>(rb::game_registry(), *a.library, *a.settings, std::move(options));
+        game->prefs().set_int(rb::StringKeys::Key_LevelType, 1);
+        game->prefs().set_int(rb::StringKeys::Key_Loop, 10);
+        game->prefs().set_int(rb::StringKeys::Key_Levels[1].view(), 10);
+        game->scenes().open_now(2);
+        rb::Entity* vehicle = game->scenes().find("Vehicle");
+        const glm::vec3 start = vehicle ? vehicle->transform().position() : glm::vec3(0.0f);
+        state.ResumeTiming();
+
+        const double cpu_before = cpu_seconds();
+        game->input().set_axis("Vertical", 1.0f);
+        for (int frame = 0; frame < frames_per_second * simulated_seconds; ++frame) {
+            // Swing the steering every 4 s so the vehicles turn, brake into turns and hit things.
+            game->input().set_axis("Horizontal", (frame / (4 * frames_per_second)) % 2 == 0 ? 0.6f : -0.6f);
+            game->frame(1.0f / frames_per_second);
+        }
+        cpu_total += cpu_seconds() - cpu_before;
+
+        state.PauseTiming();
+        vehicle = game->scenes().find("Vehicle");
+        const bool drove = vehicle && glm::length(vehicle->transform().position() - start) > 10.0f;
+        game.reset();
+        state.ResumeTiming();
+        if (!drove) {
+            state.SkipWithError("the vehicle did not drive");
+            return;
+        }
+    }
+    const double per_run = cpu_total / static_cast<double>(state.iterations());
+    state.counters["cpu_s_per_run"] = per_run;
+    state.counters["x_real_time"] = simulated_seconds / per_run;
+}
+BENCHMARK(BM_DrivingLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

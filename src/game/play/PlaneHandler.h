@@ -1,0 +1,28 @@
+#pragma once
+// A loading zone (the hold of the cargo aircraft): a vehicle part tagged "Change" that stays in
+// its trigger volume for 5 seconds is loaded, once: the zone hides and the HUD freezes the
+// vehicle.
+
+#include "game/play/before_first_frame.h"
+
+namespace rb {
+
+class Collider;
+
+class PlaneHandler : public BeforeFirstFrame {
+public:
+    float countDown = 5.0f;  // [s of game time] left of the loading hold
+    bool start = false;      // the loading hold runs
+
+    // Every frame while the hold runs: counts down; at 0 the vehicle is loaded.
+    void update() override;
+    void trigger_enter(Collider& other) override;
+    void trigger_exit(Collider& other) override;
+
+    static void describe(Describe<PlaneHandler>& d);
+
+protected:
+    void before_first_frame() override;
+};
+
+}  // namespace rb

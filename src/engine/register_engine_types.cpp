@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/registry.h"
+#include "engine/render/camera.h"
 #include "engine/ui/hold_button.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -24,6 +25,7 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<Camera>("Camera");
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");

@@ -65,7 +65,6 @@ void SniperScript::describe(Describe<SniperScript>& d) {
     d.field<&SniperScript::xFOV>("xFOV");
     d.field<&SniperScript::shake>("shake");
     d.field<&SniperScript::shakeAmp>("shakeAmp");
-    d.field<&SniperScript::BaseFOV>("BaseFOV");
 }
 
 }  // namespace rb

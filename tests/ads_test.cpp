@@ -33,11 +33,6 @@ protected:
     std::unique_ptr<Game> game(std::uint64_t seed = 1) {
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { ad_lines_.emplace_back(line); });
-        const Settings& ids = scenes_.settings();
-        adnet::AdNetwork::set_slot_ids(
-            {ids.get("banner_id_1"), ids.get("banner_id_2"), ids.get("banner_id_3"), ids.get("banner_id_4")},
-            {ids.get("interstitial_id_1"), ids.get("interstitial_id_2"), ids.get("interstitial_id_3"),
-             ids.get("interstitial_id_4")});
         ad_lines_.clear();
         GameOptions options;
         options.seed = seed;

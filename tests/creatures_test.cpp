@@ -163,6 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
             "Movenav on Zombie: path point 5 is not among its 3 points"}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A life that no whole number of the bar can show leaves the bar as it was, with one warning;
+// hits go on counting down that life.
+TEST_F(Creatures, LifePastTheBarsRange) {
+    for (const float life : {1e30f, -1e30f, 2147483648.0f}) {
+        lines.clear();
+        auto g = make_game();
+        ASSERT_TRUE(g->scenes().open_now(loose));
+        auto& zombie = test::component_at<Movenav>(g->scenes(), "Zombie");
+        zombie.life = life;
+        g->frame(dt);
+        const auto& bar = test::component_at<ProgressBar>(g->scenes(), "Zombie/HealthBar");
+        EXPECT_EQ(bar.max, 100);
+        EXPECT_EQ(bar.value, 100);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().rfind("Movenav on Zombie: life ", 0), 0u) << lines.front();
+        zombie.Damage(DamageRecord{});
+        EXPECT_EQ(bar.value, 90);
+    }
+}
+
 // A creature path with no parent keeps its empty self; its creature got an empty path.
 TEST_F(Creatures, BarePathStaysAndItsCreatureHasNoPoints) {
     auto g = make_game();
@@ -172,6 +192,39 @@ TEST_F(Creatures, BarePathStaysAndItsCreatureHasNoPoints) {
     auto& dino = test::component_at<Movenav>(g->scenes(), "Dino");
     const FieldInfo* points = dino.type()->field("pathtoFollow");
     EXPECT_EQ(points->type->size(points->slot(dino)), 0u);
+}
+
+// Level type 10 draws every placeholder's template afresh from 0...8, type 13 from the bought
+// types: over several seeds every allowed template turns up and no other ever does.
+TEST_F(Creatures, RandomLevelTypesDrawEachPlacementAfresh) {
+    struct Case {
+        std::int32_t level_type;
+        std::int32_t bought;
+        std::set<std::string> allowed;
+    };
+    const std::vector<Case> cases = {
+        {10, 0, {"Animal0", "Animal1", "Animal2", "Animal3", "Animal4", "Animal5", "Animal6", "Animal7", "Animal8"}},
+        {13, 3, {"Animal0", "Animal1", "Animal2"}},
+        {13, 1, {"Animal0"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> seen;
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            auto g = make_game(seed);
+            g->prefs().set_int(StringKeys::Key_LevelType, c.level_type);
+            g->prefs().set_int(StringKeys::Key_Level_TypeOverAll, c.bought);
+            ASSERT_TRUE(g->scenes().open_now(animals));
+            int placed = 0;
+            for (const auto& root : g->scenes().roots()) {
+                if (root->name().rfind("Animal", 0) != 0 || root->name() == "Animals") continue;
+                ++placed;
+                seen.insert(root->name());
+            }
+            EXPECT_EQ(placed, 30);
+        }
+        EXPECT_EQ(seen, c.allowed) << "level type " << c.level_type << ", bought " << c.bought;
+    }
+    EXPECT_TRUE(lines.empty());
 }
 
 // Tiers of three, one and none: never the last of three, the single one always, nothing from none.

@@ -75,6 +75,21 @@ TEST(Transform, EulerAnglesTurnTheAxesAsTheSceneFormatSays) {
     EXPECT_TRUE(near(e.transform().up(), {0, 1, 0}));
 }
 
+TEST(Transform, LookRotationWithWorldUpMatchesTheBasisOfItsAxes) {
+    // Forward along the direction, right level (perpendicular to world up), up completing the
+    // basis: checked against directions all round, steep ones and the half turn included.
+    const glm::vec3 directions[] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},     {-1, 0, 0},  {3, 4, 5},
+                                    {-2, -7, 1}, {0.001f, 9, 0}, {1e-7f, 0, -1}, {-4, 0.5f, -3e-4f}};
+    for (const glm::vec3& d : directions) {
+        const glm::quat q = Transform::look_rotation(d);
+        const glm::vec3 f = glm::normalize(d);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+        EXPECT_TRUE(near(q * glm::vec3(0, 0, 1), f, 1e-5f)) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR((q * glm::vec3(1, 0, 0)).y, 0.0f, 1e-5f);
+        EXPECT_GT((q * glm::vec3(0, 1, 0)).y, -1e-6f);
+    }
+}
+
 class TransformTree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,6 +178,44 @@ TEST(Transform, RotateAroundMovesOnTheCircleAndTurnsAlong) {
 }
 
 // --- Ref ---
+
+TEST(Clock, RefusesATimeScaleThatIsNotAFiniteNumberAtLeastZero) {
+    struct Case {
+        float scale;
+        bool taken;
+    };
+    const Case cases[] = {{0.5f, true},
+                          {0.0f, true},
+                          {-0.0f, true},
+                          {1e30f, true},
+                          {std::numeric_limits<float>::quiet_NaN(), false},
+                          {std::numeric_limits<float>::infinity(), false},
+                          {-std::numeric_limits<float>::infinity(), false},
+                          {-0.001f, false},
+                          {-std::numeric_limits<float>::denorm_min(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        std::vector<std::string> warnings;
+        rb::Log log;
+        log.set_sink([&](rb::LogLevel level, std::string_view line) {
+            if (level == rb::LogLevel::warning) warnings.emplace_back(line);
+        });
+        rb::Clock clock(&log);
+        clock.set_time_scale(0.25f);
+        clock.set_time_scale(c.scale);
+        clock.advance(0.5f);
+        if (c.taken) {
+            EXPECT_EQ(clock.time_scale(), c.scale);
+            EXPECT_FALSE(std::signbit(clock.time_scale()));
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_EQ(clock.time_scale(), 0.25f);
+            EXPECT_EQ(clock.dt(), 0.125f);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("refused"), std::string::npos) << warnings[0];
+        }
+    }
+}
 
 TEST(Ref, ReadsNullOnceTheObjectIsGone) {
     EXPECT_EQ(Ref<Entity>(), nullptr);

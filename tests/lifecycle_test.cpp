@@ -152,6 +152,7 @@ protected:
         rb::GameOptions options;
         options.log_sink = [this](rb::LogLevel level, std::string_view line) {
             if (level == rb::LogLevel::error) errors_.emplace_back(line);
+            if (level == rb::LogLevel::warning) warnings_.emplace_back(line);
         };
         return std::make_unique<rb::Game>(registry(), *library_, rb::Settings{}, std::move(options));
     }
@@ -178,6 +179,7 @@ protected:
     rb::TemplateRef spawned() const { return rb::TemplateRef{library_->find_template("Spawned")}; }
 
     Lines errors_;
+    Lines warnings_;
     std::unique_ptr<rb::SceneLibrary> library_;
     std::unique_ptr<rb::Game> game_;
 };
@@ -224,6 +226,10 @@ TEST_F(Lifecycle, PhysicsStepsFollowTheFixedStepOfGameTime) {
         {"25 fps for a second", 0.04f, 1.0f, 25, 50, 2},
         {"10 fps for a second", 0.1f, 1.0f, 10, 50, 5},
         {"60 fps for 50 s at time scale 0.001", 1.0f / 60.0f, 0.001f, 3000, 2, 1},
+        // A frame adds at most 0.1 s of game time to the physics: 5 steps, the rest is let go.
+        {"1 fps for 3 s", 1.0f, 1.0f, 3, 15, 5},
+        {"frames of 1e30 s", 1e30f, 1.0f, 2, 10, 5},
+        {"50 fps at time scale 1e30", 0.02f, 1e30f, 2, 10, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,6 +494,48 @@ TEST_F(Lifecycle, SceneChangeHappensAtTheEndOfTheFrameKeepingSurvivors) {
     const Lines next = frame();
     EXPECT_EQ(of(next, "Keeper"), (Lines{"physics_step", "update", "late_update", "gui"}));
     EXPECT_EQ(next.front(), "A.start");
+}
+
+TEST_F(Lifecycle, CopyAskedForWhileTheSceneClosesIsNotMade) {
+    // A removal in a frame may still make copies; the hooks of a closing scene (a scene change,
+    // with survivors kept or not, or quitting) may not, whether or not a parent survives.
+    enum class Closing { removal, change, change_under_survivor, quit };
+    for (const Closing how : {Closing::removal, Closing::change, Closing::change_under_survivor, Closing::quit}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        restart(change_scene);
+        frame();
+        warnings_.clear();
+        scenes().keep_on_scene_change(entity("Keeper"));
+        Entity* parent = how == Closing::change_under_survivor ? &entity("Keeper") : nullptr;
+        bool asked = false;
+        Entity* copy = &entity("Old2");
+        rec("Old1/Old1Kid").act = [&](std::string_view hook) {
+            if (hook != "on_destroy") return;
+            asked = true;
+            copy = scenes().instantiate(spawned(), parent);
+        };
+        if (how == Closing::removal) scenes().remove(entity("Old1"));
+        else if (how == Closing::quit) scenes().close();
+        else scenes().request_open(order_scene);
+        const Lines f = frame();
+        ASSERT_TRUE(asked);
+        if (how == Closing::removal) {
+            EXPECT_NE(copy, nullptr);
+            EXPECT_NE(scenes().find("Spawned"), nullptr);
+            EXPECT_EQ(warnings_, Lines{});
+            continue;
+        }
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_EQ(count(f, "Spawned.wake"), 0);
+        EXPECT_EQ(scenes().find("Spawned"), nullptr);
+        EXPECT_EQ(scenes().find("Keeper/Spawned"), nullptr);
+        EXPECT_EQ(warnings_, Lines{"a copy of Spawned was asked for while the scene closes; nothing was made"});
+        // Copies are made again once the next scene is open.
+        if (how != Closing::quit) {
+            EXPECT_NE(scenes().instantiate(spawned()), nullptr);
+            EXPECT_EQ(warnings_.size(), 1u);
+        }
+    }
 }
 
 TEST_F(Lifecycle, OpeningAnIndexWithNoSceneLogsAnErrorAndKeepsTheOpenScene) {

@@ -158,6 +158,27 @@ TEST_F(Nav, NothingWalkableLeavesNoMesh) {
     EXPECT_EQ(warnings_.size(), 1u);
 }
 
+TEST_F(Nav, SceneMeshComesFromTheSolidCollidersUnderNavSurfaces) {
+    EXPECT_FALSE(nav().has_mesh());  // scene 0 has no NavSurface
+    ASSERT_TRUE(game_->scenes().open_now(1));
+    ASSERT_TRUE(nav().has_mesh()) << nav().last_build().problem;
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    const auto ground = nav().nearest_point({-8, 0, 3}, 0.3f);
+    ASSERT_TRUE(ground.has_value());
+    EXPECT_NEAR(ground->y, 0.0f, 0.25f);
+    // The wall is a child of the surface: no ground beside it within the agents' radius.
+    EXPECT_FALSE(nav().nearest_point({0, 0, 0}, 0.9f).has_value());
+    // A trigger is not solid, and the crate stands outside every surface: both walked over.
+    EXPECT_TRUE(nav().nearest_point({6, 0, 6}, 0.3f).has_value());
+    EXPECT_TRUE(nav().nearest_point({6, 0, -6}, 0.3f).has_value());
+    // A second opening reads what the first one built.
+    ASSERT_TRUE(game_->scenes().open_now(1));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+    agent("Walker").set_destination({5, 0, 0});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+    EXPECT_TRUE(warnings_.empty());
+}
+
 // --- agents ---
 
 TEST_F(Nav, AgentWalksAroundTheWallToItsDestinationOnTheGround) {
@@ -207,6 +228,22 @@ TEST_F(Nav, TurningIsLimitedByAngularSpeed) {
     EXPECT_NEAR(entity("Walker").transform().forward().x, 1.0f, 0.01f);
 }
 
+TEST_F(Nav, SpeedSetWhileWalkingTakesEffect) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    a.set_destination({12, 0, 0});
+    frames(60);
+    EXPECT_NEAR(glm::length(a.velocity()), 3.5f, 0.1f);
+    a.speed = 1.0f;
+    frames(60);
+    const float x = at("Walker").x;
+    frames(60);
+    EXPECT_NEAR(at("Walker").x - x, 1.0f, 0.05f);
+    EXPECT_NEAR(glm::length(a.velocity()), 1.0f, 0.02f);
+}
+
 TEST_F(Nav, StoppingDistanceStopsShort) {
     Triangles t;
     t.plane(-15, -15, 15, 15);
@@ -254,6 +291,7 @@ TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {
         glm::vec3 nearest;  // the nearest point of the agent's own ground
     };
     const Case cases[] = {
+        {"on the island, off the agent's line", {25, 0, 2}, *nav().nearest_point({10, 0, 2}, 2.0f)},
         {"on the island", {25, 0, 0}, edge},
         {"far from any ground", {0, 0, -40}, *nav().nearest_point({0, 0, -10}, 2.0f)},
     };
@@ -371,6 +409,47 @@ TEST_F(Nav, AgentMovedByCodeWalksOnFromThere) {
     EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
 }
 
+TEST_F(Nav, RemovedAgentsLeaveTheCrowdAndTheOthersGoOn) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    agent("Walker").set_destination({5, 0, 0});
+    agent("Other").set_destination({-5, 0, 0});
+    frames(30);
+    game_->scenes().remove(entity("Walker"));
+    frames(1);  // removed at the end of this frame
+    EXPECT_EQ(game_->scenes().find("Walker"), nullptr);
+    frames(1);
+    EXPECT_EQ(nav().agents_on_mesh(), 1);  // Other; Far stands off the ground
+    EXPECT_TRUE(walk_until_near("Other", {-5, 0, 0}, 0.1f));
+    // A new scene drops the mesh and every agent with it.
+    ASSERT_TRUE(game_->scenes().open_now(0));
+    EXPECT_FALSE(nav().has_mesh());
+    frames(2);
+    EXPECT_EQ(nav().agents_on_mesh(), 0);
+}
+
+TEST_F(Nav, CopiesPastTheCrowdsFirstSizeAllWalk) {
+    Triangles t;
+    t.plane(-40, -40, 40, 40);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const rb::TemplateAsset* zombie = library_->find_template("Zombie");
+    ASSERT_NE(zombie, nullptr);
+    std::vector<rb::Entity*> copies;
+    for (int i = 0; i < 150; ++i) {  // the crowd starts with room for 64
+        const glm::vec3 at(-30.0f + 4.0f * static_cast<float>(i % 15), 0, -30.0f + 4.0f * static_cast<float>(i / 15));
+        copies.push_back(game_->scenes().instantiate(rb::TemplateRef{zombie}, at, glm::quat(1, 0, 0, 0)));
+        copies.back()->get_component<rb::NavAgent>()->set_destination(at + glm::vec3(0, 0, 3));
+    }
+    frames(240);
+    EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
+    for (rb::Entity* e : copies) {
+        const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
+        const glm::vec3 p = e->transform().position();
+        EXPECT_LE(std::hypot(p.x - a.destination().x, p.z - a.destination().z), 0.5f) << e->name();
+    }
+}
+
 // --- the cache ---
 
 TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
@@ -423,6 +502,17 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
         ASSERT_TRUE(nav().build(t.vertices, t.indices)) << c.what;
         EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache) << c.what;
     }
+
+    // A sound file whose data is no mesh Detour takes is rebuilt over too.
+    warnings_.clear();
+    std::string problem;
+    ASSERT_TRUE(rb::NavMeshCache(cache_.path()).write(key, std::vector<unsigned char>(64, 7), problem)) << problem;
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("Detour refused its data"), std::string::npos) << warnings_[0];
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
 }
 
 TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {

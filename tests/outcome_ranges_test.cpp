@@ -46,10 +46,6 @@ public:
     Play(const SceneLibrary& library, const Settings& settings, const std::vector<Stored>& at_start) {
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { ads.emplace_back(line); });
-        adnet::AdNetwork::set_slot_ids({settings.get("banner_id_1"), settings.get("banner_id_2"), settings.get("banner_id_3"),
-                                        settings.get("banner_id_4")},
-                                       {settings.get("interstitial_id_1"), settings.get("interstitial_id_2"),
-                                        settings.get("interstitial_id_3"), settings.get("interstitial_id_4")});
         GameOptions options;
         options.log_sink = [this](LogLevel level, std::string_view line) {
             (level == LogLevel::warning ? warnings : level == LogLevel::error ? errors : infos).emplace_back(line);

@@ -468,10 +468,11 @@ std::uintmax_t size_or_zero(const std::string& path) {
     return ec ? 0 : size;
 }
 
-TEST_F(PrefsTest, WriteThatFailsOnAFullDiskChangesNothing) {
+TEST_F(PrefsTest, WriteThatFailsOnAFullDiskKeepsTheStoreAndTheGameGoesOnInMemory) {
     const std::string path = file("prefs.sqlite3");
     std::map<std::string, int32_t> acknowledged;
     std::optional<std::string> failed_key;
+    int32_t failed_value = 0;
     {
         Prefs prefs(log_, path);
         ASSERT_TRUE(prefs.persistent());
@@ -490,8 +491,16 @@ TEST_F(PrefsTest, WriteThatFailsOnAFullDiskChangesNothing) {
                     continue;
                 }
                 failed_key = key;
-                EXPECT_EQ(prefs.get_int(key, -1), before);
-                EXPECT_EQ(prefs.has(key), known);
+                failed_value = i;
+                EXPECT_EQ(prefs.get_int(key, -1), i);
+                EXPECT_TRUE(prefs.has(key));
+                // Still full: the store refuses again, silently, and the stored state is kept.
+                EXPECT_FALSE(prefs.set_int(key, i + 1));
+                EXPECT_EQ(prefs.get_int(key, -1), i + 1);
+                failed_value = i + 1;
+                RawDb raw(path);
+                EXPECT_EQ(raw.single(("SELECT coalesce(max(value), -1) FROM prefs WHERE key = '" + key + "'").c_str()),
+                          std::to_string(known ? before : -1));
             }
         }
         ASSERT_TRUE(failed_key.has_value()) << "no write failed under the file size cap";
@@ -501,15 +510,17 @@ TEST_F(PrefsTest, WriteThatFailsOnAFullDiskChangesNothing) {
         EXPECT_TRUE(contains(errors[0], in_quotes(*failed_key))) << errors[0];
         EXPECT_TRUE(contains(errors[0], in_quotes(path))) << errors[0];
 
-        // With room again the game goes on writing through the same connection.
+        // With room again the game goes on writing through the same connection, and the value
+        // that could not be stored is stored with the next write.
         EXPECT_TRUE(prefs.set_int("after", 1));
         acknowledged["after"] = 1;
+        acknowledged[*failed_key] = failed_value;
+        EXPECT_EQ(lines(LogLevel::info).size(), 1u);
     }
     Prefs reopened(log_, path);
     for (const auto& [key, value] : acknowledged) {
         EXPECT_EQ(reopened.get_int(key, -1), value) << key;
     }
-    EXPECT_EQ(reopened.has(*failed_key), acknowledged.count(*failed_key) == 1);
     RawDb raw(path);
     EXPECT_EQ(raw.single("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(raw.single("SELECT count(*) FROM prefs"), std::to_string(acknowledged.size()));

@@ -2,6 +2,7 @@
 #include "engine/settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/entity.h"
+#include "engine/text.h"
 #include "engine/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
@@ -425,6 +427,176 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.json", "/entities/0/components/0/type", {R"(unknown component type "Nothing")"}},
                   {"b.json", "/entities/0/position", {"expected [x, y, z], got a string"}}}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// --- input made to break the reader: huge numbers, deep nesting, names no path reaches ---
+
+std::string repeat(const std::string& text, std::size_t n) {
+    std::string out;
+    out.reserve(text.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// A scene whose first entity has `levels` entities in a chain of children below it (itself included).
+std::string chain_scene(std::size_t levels) {
+    return R"({ "entities": [ )" + repeat(R"({ "name": "E", "children": [ )", levels - 1) + R"({ "name": "E" })" +
+           repeat(" ] }", levels - 1) + " ] }";
+}
+
+// Templates T0 ... T`last`, each placing the next.
+Files template_chain(int last) {
+    Files files{{"s.json", R"({ "entities": [ { "template": "T0" } ] })"}};
+    for (int i = 0; i < last; ++i)
+        files.push_back({"templates/T" + std::to_string(i) + ".json",
+                         R"({ "name": "T", "children": [ { "template": "T)" + std::to_string(i + 1) + R"(" } ] })"});
+    files.push_back({"templates/T" + std::to_string(last) + ".json", R"({ "name": "T" })"});
+    return files;
+}
+
+std::string entity_named(const std::string& name) { return R"({ "entities": [ { "name": ")" + name + R"(" } ] })"; }
+
+const std::string deep_pointer = "/entities/0" + repeat("/children/0", 127);
+const std::string deepest_entity = "/entities/0" + repeat("/children/0", 100);
+const char* const addressable = "expected a name that a path can address";
+const char* const too_deep = "values nest deeper than 256 levels";
+const std::string huge_name(3'000'000, 'G');
+
+class HostileFilesTest : public SceneFileTest, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(HostileFilesTest, AreRefusedWithFileAndPlace) {
+    load(GetParam().files);
+    expect_errors(GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneFile, HostileFilesTest,
+    testing::Values(
+        FileCase{"number_beyond_double_in_a_scene",
+                 {{"s.json", "{ \"entities\": [ { \"name\": \"A\",\n  \"position\": [1e400, 0, 0] } ] }"}},
+                 {{"s.json", "", {"cannot be read: line 2, column 20: number overflow parsing '1e400'", "fit a double"}}}},
+        FileCase{"negative_number_beyond_double_in_build",
+                 {{"build.json", R"({ "scenes": ["s.json"], "x": -1e309 })"}, {"s.json", valid_scene}},
+                 {{"build.json", "", {"cannot be read: line 1, column 35", "'-1e309'"}}}},
+        FileCase{"fraction_beyond_double_in_a_template",
+                 {{"s.json", valid_scene}, {"templates/T.json", R"({ "name": "T", "scale": [0.1e1000, 1, 1] })"}},
+                 {{"templates/T.json", "", {"cannot be read: line 1, column 33", "'0.1e1000'"}}}},
+        FileCase{"duplicate_key_in_an_entity",
+                 {{"s.json", R"({ "entities": [ { "name": "A", "tag": "x", "name": "B" } ] })"}},
+                 {{"s.json", "/entities/0/name", {R"(the key "name" appears more than once)"}}}},
+        FileCase{"duplicate_field_in_a_template",
+                 {{"s.json", valid_scene},
+                  {"templates/T.json", R"({ "name": "T", "components": [ { "type": "Gadget", "fields": { "count": 1, "count": 2 } } ] })"}},
+                 {{"templates/T.json", "/components/0/fields/count", {R"(the key "count" appears more than once)"}}}},
+        FileCase{"duplicate_key_in_build",
+                 {{"build.json", R"({ "scenes": ["s.json"], "scenes": [] })"}, {"s.json", valid_scene}},
+                 {{"build.json", "/scenes", {R"(the key "scenes" appears more than once)"}}}},
+        FileCase{"same_key_in_two_objects_is_fine",
+                 {{"s.json", R"({ "entities": [ { "name": "A" }, { "name": "B", "children": [ { "name": "A" } ] } ] })"}}, {}},
+        FileCase{"json_nested_100000_deep", {{"s.json", chain_scene(100'000)}}, {{"s.json", deep_pointer, {too_deep}}}},
+        FileCase{"lists_nested_100000_deep_in_a_field",
+                 {{"s.json", R"({ "entities": [ { "name": "A", "components": [ { "type": "Gadget", "fields": { "steps": )" +
+                                 repeat("[", 100'000) + repeat("]", 100'000) + " } } ] } ] }"}},
+                 {{"s.json", "/entities/0/components/0/fields/steps" + repeat("/0", 250), {too_deep}}}},
+        FileCase{"open_brackets_only", {{"s.json", repeat("[", 100'000)}}, {{"s.json", repeat("/0", 256), {too_deep}}}},
+        FileCase{"entities_100_deep_are_fine", {{"s.json", chain_scene(100)}}, {}},
+        FileCase{"entities_101_deep",
+                 {{"s.json", chain_scene(101)}},
+                 {{"s.json", deepest_entity, {"entities nest deeper than 100 levels"}}}},
+        // Every template adds two levels, its root and the placement of the next: T0 of a chain
+        // up to T49 is 99 levels deep, placed in a scene 100.
+        FileCase{"templates_placing_each_other_100_deep_are_fine", template_chain(49), {}},
+        FileCase{"templates_placing_each_other_101_deep",
+                 template_chain(50),
+                 {{"templates/T0.json", "", {"entities nest deeper than 100 levels", R"(a copy of template "T0" here)"}},
+                  {"s.json", "/entities/0", {"entities nest deeper than 100 levels", R"(a copy of template "T0" here)"}}}},
+        FileCase{"empty_name", {{"s.json", entity_named("")}}, {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"slash_name", {{"s.json", entity_named("/")}}, {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"name_with_a_slash", {{"s.json", entity_named("a/b")}}, {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"dot_name", {{"s.json", entity_named(".")}}, {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"dot_dot_name", {{"s.json", entity_named("..")}}, {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"names_with_dots_are_fine", {{"s.json", entity_named("a.b")}, {"t.json", entity_named("...")}}, {}},
+        FileCase{"placement_renamed_to_a_path",
+                 {{"s.json", R"({ "entities": [ { "template": "T", "name": "x/y" } ] })"}, {"templates/T.json", R"({ "name": "T" })"}},
+                 {{"s.json", "/entities/0/name", {addressable}}}},
+        FileCase{"template_root_named_dot",
+                 {{"s.json", valid_scene}, {"templates/T.json", R"({ "name": "." })"}},
+                 {{"templates/T.json", "/name", {addressable}}}},
+        FileCase{"type_name_of_3_mb",
+                 {{"s.json", R"({ "entities": [ { "name": "A", "components": [ { "type": ")" + huge_name + R"(" } ] } ] })"}},
+                 {{"s.json", "/entities/0/components/0/type", {"unknown component type \"GGG"}}}}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// Templates of one scene file that place each other: a chain of 20,000 placements (a deep
+// recursion for the builder), and 30 templates each placing the next twice (2^30 entities).
+TEST_F(SceneFileTest, TemplatesThatMultiplyOrChainWithoutEndAreRefusedQuickly) {
+    struct Case {
+        const char* name;
+        int templates;
+        int placements;  // of the next template, in each
+        const char* says;
+    };
+    for (const Case c : {Case{"chain", 20'000, 1, "entities nest deeper than 100 levels"},
+                         Case{"doubling", 30, 2, "makes more than 10000 entities"}}) {
+        SCOPED_TRACE(c.name);
+        std::string templates;
+        for (int i = 0; i < c.templates; ++i) {
+            std::string next = R"({ "template": "T)" + std::to_string(i + 1) + R"(" })";
+            std::string node = c.placements == 1 ? next : R"({ "name": "N", "children": [ )" + next + ", " + next + " ] }";
+            templates += R"("T)" + std::to_string(i) + R"(": )" + node + ", ";
+        }
+        templates += R"("T)" + std::to_string(c.templates) + R"(": { "name": "Leaf" })";
+        load({{"s.json", R"({ "templates": { )" + templates + R"( }, "entities": [ { "template": "T0" } ] })"}});
+        ASSERT_FALSE(errors_.empty());
+        for (const rb::SceneError& e : errors_) ASSERT_NE(e.message.find(c.says), std::string::npos) << e.text();
+        EXPECT_TRUE(std::any_of(errors_.begin(), errors_.end(), [](const rb::SceneError& e) { return e.pointer == "/entities/0"; }))
+            << "the scene's own placement is refused";
+    }
+}
+
+// The suggestion looks only near the diagonal of the edit table and skips names whose lengths
+// differ by 3 or more; it must still pick what the whole table would.
+TEST(Suggestion, PicksWhatTheFullEditDistancePicks) {
+    const auto full_distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+        for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i)
+            for (std::size_t j = 1; j <= b.size(); ++j)
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                    d[i - 1][j - 1] + (std::tolower(a[i - 1]) == std::tolower(b[j - 1]) ? 0 : 1)});
+        return d[a.size()][b.size()];
+    };
+    std::uint32_t state = 12345;
+    const auto word = [&] {
+        std::string w;
+        state = state * 1664525u + 1013904223u;
+        const std::size_t length = (state >> 16) % 9;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            w += "abAB"[(state >> 16) % 4];
+        }
+        return w;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string name = word();
+        std::vector<std::string> known;
+        for (int k = 0; k < 5; ++k) known.push_back(word());
+        std::string want;
+        std::size_t best = 3;
+        for (const std::string& k : known) {
+            const std::size_t d = full_distance(name, k);
+            if (d < best && k != name) {
+                want = k;
+                best = d;
+            }
+        }
+        ASSERT_EQ(rb::closest_name(name, known), want) << "name \"" << name << "\"";
+    }
+    EXPECT_EQ(rb::closest_name(huge_name, {"Gadget", std::string(huge_name.size() - 1, 'G') + "x"}),
+              std::string(huge_name.size() - 1, 'G') + "x");
+    EXPECT_EQ(rb::closest_name("Gadgetxyz", {"Gadget"}), "");
+    EXPECT_EQ(rb::closest_name("Gadgetxy", {"Gadget"}), "Gadget");
+}
 
 TEST_F(SceneFileTest, ErrorTextNamesFilePointerAndMessage) {
     load({{"s.json", R"({ "entities": [ { "name": "A", "colour": 1 } ] })"}});

@@ -1,6 +1,7 @@
 // The headless runner as outside tests use it: exit status, transcript, determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,10 @@ TEST(Sim, UnreadableInputsExitWithTwoAndSayWhere) {
         {"step before open", "frames 3\nopen 0\n", scenes, settings, "test.scn:1: \"frames\" cannot run before the first open"},
         {"missing scenes", "open 0\n", "/nonexistent/scenes", settings, "the scenes folder cannot be opened"},
         {"missing settings", "open 0\n", scenes, "/nonexistent/settings.json", "/nonexistent/settings.json"},
+        {"number beyond a double in a scene", "open 0\n", TEST_DATA_DIR "/bad_number", settings,
+         "bad_number/s.json: cannot be read: line 2, column 20: number overflow parsing '1e400'"},
+        {"number beyond a double in the settings", "open 0\n", scenes, TEST_DATA_DIR "/bad_number/settings.json",
+         "bad_number/settings.json: line 1, column 22: not valid JSON: number overflow parsing '-1e309'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +84,64 @@ TEST(Sim, UnreadableInputsExitWithTwoAndSayWhere) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(last_line(r.out), "0 passed, 0 failed");
     }
+}
+
+TEST(Sim, NumbersOutsideTheirRangeAreScriptErrorsOnTheirLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"open 4294967298", "open takes a build index (int32)"},
+        {"open 2147483648", "open takes a build index (int32)"},
+        {"open -2147483649", "open takes a build index (int32)"},
+        {"pref set Key_CashtOTAL 2147483648", "pref takes set NAME INT (int32)"},
+        {"open 0\ncall Loading Loading.x 4294967297", "call takes PATH TYPE.HANDLER [INT] (int32)"},
+        {"open 0\nexpect scene 4294967296", "expect scene takes a build index (int32)"},
+        {"open 0\nexpect pref Key_CashtOTAL -2147483649", "expect pref takes NAME INT|none (int32)"},
+        {"fps 0", "fps takes a frame rate above 0"},
+        {"fps 1e-50", "fps takes a frame rate above 0"},
+        {"fps 1e39", "fps takes a frame rate above 0"},
+        {"timescale 1e39", "timescale takes a scale (>= 0, a float)"},
+        {"open 0\nmove Loading 1e300 0 0", "move takes PATH X Y Z (floats)"},
+        {"open 0\nturn Loading 0 -1e39 0", "turn takes PATH X Y Z (floats)"},
+        {"open 0\naxis Horizontal 4e38", "axis takes NAME VALUE (a float)"},
+        {"open 0\nexpect position Loading 0 0 1e40", "expect position takes PATH X Y Z [TOL] (floats)"},
+        {"open 0\nwait 1e300", "wait takes seconds (>= 0), fewer than 2^63 frames"},
+        {"fps 1e30\nopen 0\nwait 1e-12\nwait 1e-10", "wait takes seconds (>= 0), fewer than 2^63 frames"},
+    };
+    for (const auto& [script, message] : cases) {
+        SCOPED_TRACE(script);
+        const SimResult r = run(script + "\n");
+        EXPECT_EQ(r.status, 2);
+        const std::string line = std::to_string(std::count(script.begin(), script.end(), '\n') + 1);
+        EXPECT_NE(r.err.find("test.scn:" + line + ": " + message), std::string::npos) << r.err;
+    }
+}
+
+TEST(Sim, FramesOfAnyLengthEndPromptly) {
+    // At these rates one frame holds billions of physics steps, or more than a float counts; a
+    // frame runs at most a few.
+    for (const char* fps : {"0.00000001", "1e-30", "3e-38"}) {
+        SCOPED_TRACE(fps);
+        const SimResult r = run(std::string("fps ") + fps + "\nopen 0\nframes 3\nexpect scene 1\n");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+}
+
+TEST(Sim, AFolderAsTheScriptExitsWithTwo) {
+    SimOptions options;
+    options.prefs_path = ":memory:";
+    options.script_file = std::filesystem::temp_directory_path().string();
+    options.scenes_dir = ROADBOUND_SCENES_DIR;
+    options.settings_file = ROADBOUND_CONFIG_DIR "/settings.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(run_sim(options, out, err), 2);
+    EXPECT_NE(err.str().find(options.script_file + ": cannot be read: it is a folder"), std::string::npos) << err.str();
+    EXPECT_EQ(last_line(out.str()), "0 passed, 0 failed");
+}
+
+TEST(Sim, AStringOfAnyBytesIsShownInAFailedExpectation) {
+    const SimResult r = run("open 0\nset LoadingText Label.text \xff\nexpect field LoadingText Label.text x\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("expect failed at line 3: Label.text of LoadingText is \"\xef\xbf\xbd\", expected x"), std::string::npos)
+        << r.out;
 }
 
 TEST(Sim, SameScriptAndSeedGiveTheSameTranscript) {
@@ -150,6 +213,34 @@ TEST(Sim, KeyAndAnimationStepsAreCheckedWhenTheScriptIsRead) {
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
+}
+
+TEST(Sim, HitKillAndRemoveStepsAreCheckedWhenTheScriptIsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"open 0\nhit\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nhit Zombie lots\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nhit Zombie 10 20\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nkill Zombie 10\n", "test.scn:2: kill takes a PATH"},
+        {"open 0\nremove Zombie -1\n", "test.scn:2: remove takes PATH [SECONDS]"},
+        {"hit Zombie\nopen 0\n", "test.scn:1: \"hit\" cannot run before the first open"},
+    };
+    for (const auto& [script, message] : cases) {
+        const SimResult r = run(script, TEST_DATA_DIR "/creatures");
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+// A hit or kill request that finds no damage receiver on the entity or above it fails its line.
+TEST(Sim, HitsWithoutReceiversFail) {
+    const SimResult r = run("open 0\nhit Player\nkill Ground\nhit Zombie/StepLeft 5\nexpect field Zombie Movenav.life 90\n",
+                            TEST_DATA_DIR "/creatures");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("step failed at line 2: neither the entity at Player nor an ancestor has a DamageReceiver"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("step failed at line 3: neither the entity at Ground nor an ancestor has a DamageReceiver"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(last_line(r.out), "1 passed, 2 failed");
 }
 
 // A save that is not a database: moved aside untouched, reported, and the game starts from defaults.

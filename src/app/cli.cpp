@@ -4,12 +4,15 @@
 
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/crash_report.h"
 #include "app/data_paths.h"
 #include "app/demo_pictures.h"
 #include "app/play_options.h"
+#include "app/replay.h"
 #include "app/sim_runner.h"
 #include "engine/prefs.h"
 #include "engine/scene_file.h"
@@ -31,6 +34,9 @@ Commands:
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
   check         read the settings, every scene and template, and report every error
+  replay FILE   run a recording again headless and compare its state every second of
+                game time; exit 0 when identical, 1 when it diverged, 2 when the file
+                is not a recording of these scenes, settings and version
 
 Options:
       --scenes DIR       the folder holding build.json (default: the game's scenes)
@@ -38,6 +44,7 @@ Options:
       --prefs FILE       the preference store; :memory: keeps nothing (sim and demo
                          default to :memory:)
       --seed N           seed of the random numbers (default 1)
+      --record FILE      sim, demo: write a recording of the run to FILE
       --quiet            print only failures and the summary line
   -h, --help             show this help and exit
   -V, --version          show the version and exit
@@ -114,18 +121,19 @@ bool parse_size(const char* text, int& width, int& height) {
 
 int run_command_line(int argc, char** argv, PlayFunction play) {
     enum {
-        opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_fullscreen, opt_no_vsync, opt_size, opt_frames,
-        opt_screenshot, opt_script, opt_stats, opt_screenshots
+        opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record, opt_fullscreen, opt_no_vsync, opt_size,
+        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots
     };
     static const option long_options[] = {
         {"scenes", required_argument, nullptr, opt_scenes},   {"settings", required_argument, nullptr, opt_settings},
         {"prefs", required_argument, nullptr, opt_prefs},     {"seed", required_argument, nullptr, opt_seed},
-        {"quiet", no_argument, nullptr, opt_quiet},           {"fullscreen", no_argument, nullptr, opt_fullscreen},
-        {"no-vsync", no_argument, nullptr, opt_no_vsync},     {"size", required_argument, nullptr, opt_size},
-        {"frames", required_argument, nullptr, opt_frames},   {"screenshot", required_argument, nullptr, opt_screenshot},
-        {"script", required_argument, nullptr, opt_script},   {"stats", no_argument, nullptr, opt_stats},
-        {"screenshots", required_argument, nullptr, opt_screenshots}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},               {nullptr, 0, nullptr, 0},
+        {"quiet", no_argument, nullptr, opt_quiet},           {"record", required_argument, nullptr, opt_record},
+        {"fullscreen", no_argument, nullptr, opt_fullscreen}, {"no-vsync", no_argument, nullptr, opt_no_vsync},
+        {"size", required_argument, nullptr, opt_size},       {"frames", required_argument, nullptr, opt_frames},
+        {"screenshot", required_argument, nullptr, opt_screenshot}, {"script", required_argument, nullptr, opt_script},
+        {"stats", no_argument, nullptr, opt_stats},           {"screenshots", required_argument, nullptr, opt_screenshots},
+        {"help", no_argument, nullptr, 'h'},                  {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     SimOptions sim;
     sim.scenes_dir = default_scenes_dir();
@@ -145,10 +153,17 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
                 sim.prefs_path = optarg;
                 prefs_given = true;
                 break;
-            case opt_seed:
-                if (!parse_count("--seed", optarg, sim.seed)) return 2;
+            case opt_seed: {
+                const std::string text = optarg;
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sim.seed);
+                if (ec != std::errc() || end != text.data() + text.size()) {
+                    std::cerr << "roadbound: --seed takes a whole number, not '" << text << "'\n";
+                    return 2;
+                }
                 break;
+            }
             case opt_quiet: sim.quiet = true; break;
+            case opt_record: sim.record_file = optarg; break;
             case opt_fullscreen: window.fullscreen = true; break;
             case opt_no_vsync: window.vsync = false; break;
             case opt_size:
@@ -175,6 +190,9 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
     }
     std::vector<std::string> words(argv + optind, argv + argc);
     const std::string command = words.empty() ? (play ? "play" : "demo") : words[0];
+    CrashReport::install(ROADBOUND_VERSION);
+    const std::unique_ptr<CrashDrill> drill = CrashDrill::from_environment();
+    sim.listener = drill.get();
     auto run_demo = [&]() {
         sim.script_file = "demo";
         sim.script_text = demo_script;
@@ -212,9 +230,15 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         sim.script_file = words[1];
         return run_sim(sim, std::cout, std::cerr);
     }
+    if (command == "replay" && words.size() == 2) {
+        return run_replay({words[1], sim.scenes_dir, sim.settings_file}, std::cout, std::cerr);
+    }
     if (command == "check" && words.size() == 1) return check(sim.scenes_dir, sim.settings_file);
     if (command == "demo" && words.size() <= 1) return run_demo();
-    std::cerr << "roadbound: " << (command == "sim" ? "sim takes one SCRIPT" : "unknown command '" + command + "'")
+    std::cerr << "roadbound: "
+              << (command == "sim"      ? "sim takes one SCRIPT"
+                  : command == "replay" ? "replay takes one FILE"
+                                        : "unknown command '" + command + "'")
               << "\nTry 'roadbound --help' for more information.\n";
     return 2;
 }

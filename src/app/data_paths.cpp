@@ -1,5 +1,6 @@
 #include "app/data_paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -26,6 +27,16 @@ std::string find_data(const std::string& name, const std::string& marker) {
 }  // namespace
 
 std::string default_scenes_dir() { return find_data("scenes", "build.json"); }
+
+std::string default_nav_cache_dir() {
+    // Beside the user's other caches, never inside the scenes folder: an installed game's
+    // folder is read-only.
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        return (fs::path(xdg) / "roadbound" / "navmesh").string();
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return (fs::path(home) / ".cache" / "roadbound" / "navmesh").string();
+    return {};
+}
 
 std::string default_settings_file() { return (fs::path(find_data("config", "settings.json")) / "settings.json").string(); }
 

@@ -9,5 +9,8 @@ namespace rb {
 // source tree the binary was built from.
 std::string default_scenes_dir();
 std::string default_settings_file();
+// Where built navigation meshes are kept: $XDG_CACHE_HOME/roadbound/navmesh, else
+// ~/.cache/roadbound/navmesh; empty (nothing kept) when neither variable is set.
+std::string default_nav_cache_dir();
 
 }  // namespace rb

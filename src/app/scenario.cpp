@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace rb {
 
@@ -15,10 +17,35 @@ bool is_int(const std::string& w) {
     return ec == std::errc() && end == w.data() + w.size();
 }
 
+// Build indices, handler arguments and stored values are int32: a wider number is a typo, not
+// another value.
+bool is_int32(const std::string& w) {
+    std::int32_t v = 0;
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return ec == std::errc() && end == w.data() + w.size();
+}
+
 bool is_number(const std::string& w) {
     double v = 0;
     auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     return ec == std::errc() && end == w.data() + w.size() && std::isfinite(v);
+}
+
+double number(const std::string& w) {
+    double v = 0;
+    std::from_chars(w.data(), w.data() + w.size(), v);
+    return v;
+}
+
+// A number that becomes a float (positions, angles, axes, scales): one beyond float range has
+// no float value.
+bool is_float(const std::string& w) { return is_number(w) && std::fabs(number(w)) <= std::numeric_limits<float>::max(); }
+
+// A frame rate whose frames last a finite time as floats.
+bool is_frame_rate(const std::string& w) {
+    if (!is_float(w)) return false;
+    const float fps = static_cast<float>(number(w));
+    return fps > 0.0f && std::isfinite(1.0f / fps);
 }
 
 bool is_count(const std::string& w) { return is_int(w) && w[0] != '-'; }
@@ -72,15 +99,18 @@ bool split_words(const std::string& line, std::vector<std::string>& words, std::
 }
 
 // Empty when the step is well formed, else what is wrong with it.
-std::string check_step(const std::vector<std::string>& w) {
+// `fps`: the frame rate the step will run at, as the script's earlier fps steps leave it.
+std::string check_step(const std::vector<std::string>& w, double fps) {
     const std::string& step = w[0];
     const std::size_t n = w.size() - 1;
     auto args = [&](std::size_t count) { return n == count; };
-    if (step == "fps") return args(1) && is_number(w[1]) && std::stod(w[1]) > 0 ? "" : "fps takes a frame rate above 0";
+    if (step == "fps") return args(1) && is_frame_rate(w[1]) ? "" : "fps takes a frame rate above 0 (up to float range)";
     if (step == "seed") return args(1) && is_count(w[1]) ? "" : "seed takes a whole number";
-    if (step == "open") return args(1) && is_int(w[1]) ? "" : "open takes a build index";
+    if (step == "open") return args(1) && is_int32(w[1]) ? "" : "open takes a build index (int32)";
     if (step == "frames") return args(1) && is_count(w[1]) ? "" : "frames takes a number of frames";
-    if (step == "wait") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "wait takes seconds (>= 0)";
+    if (step == "wait")
+        return args(1) && is_number(w[1]) && number(w[1]) >= 0 && number(w[1]) * fps < 0x1p63 ? ""
+               : "wait takes seconds (>= 0), fewer than 2^63 frames at the frame rate";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
     if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
@@ -88,17 +118,18 @@ std::string check_step(const std::vector<std::string>& w) {
     if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
-        return (args(2) || (args(3) && is_int(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT]";
+        return (args(2) || (args(3) && is_int32(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT] (int32)";
     if (step == "set") return args(3) && is_member(w[2]) ? "" : "set takes PATH TYPE.FIELD VALUE";
     if (step == "move" || step == "turn")
-        return args(4) && is_number(w[2]) && is_number(w[3]) && is_number(w[4]) ? "" : step + " takes PATH X Y Z";
-    if (step == "timescale") return args(1) && is_number(w[1]) && std::stod(w[1]) >= 0 ? "" : "timescale takes a scale (>= 0)";
-    if (step == "axis") return args(2) && is_number(w[2]) ? "" : "axis takes NAME VALUE";
+        return args(4) && is_float(w[2]) && is_float(w[3]) && is_float(w[4]) ? "" : step + " takes PATH X Y Z (floats)";
+    if (step == "timescale")
+        return args(1) && is_float(w[1]) && number(w[1]) >= 0 ? "" : "timescale takes a scale (>= 0, a float)";
+    if (step == "axis") return args(2) && is_float(w[2]) ? "" : "axis takes NAME VALUE (a float)";
     if (step == "key")
         return args(2) && key_named(w[1]) != Key::count && (w[2] == "down" || w[2] == "up")
                    ? ""
                    : "key takes back|fire|zoom|reload|crouch down|up";
-    if (step == "pref") return args(3) && w[1] == "set" && is_int(w[3]) ? "" : "pref takes set NAME INT";
+    if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
         const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
                         (args(3) && w[1] == "fill" && (w[2] == "1" || w[2] == "2" || w[2] == "3" || w[2] == "4") && is_on_off(w[3])) ||
@@ -111,17 +142,17 @@ std::string check_step(const std::vector<std::string>& w) {
     if (n == 0) return "expect needs a kind";
     const std::string& kind = w[1];
     const std::size_t m = n - 1;
-    if (kind == "scene") return m == 1 && is_int(w[2]) ? "" : "expect scene takes a build index";
+    if (kind == "scene") return m == 1 && is_int32(w[2]) ? "" : "expect scene takes a build index (int32)";
     if (kind == "active" || kind == "exists") return m == 2 && is_bool(w[3]) ? "" : "expect " + kind + " takes PATH true|false";
     if (kind == "count") return m == 2 && is_count(w[3]) ? "" : "expect count takes PATH N";
     if (kind == "text") return m == 2 ? "" : "expect text takes PATH \"TEXT\"";
     if (kind == "field")
         return (m == 3 || (m == 4 && is_number(w[5]))) && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE [TOL]";
-    if (kind == "pref") return m == 2 && (is_int(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none";
+    if (kind == "pref") return m == 2 && (is_int32(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none (int32)";
     if (kind == "position" || kind == "forward")
-        return (m == 4 || (m == 5 && is_number(w[6]))) && is_number(w[3]) && is_number(w[4]) && is_number(w[5])
+        return (m == 4 || (m == 5 && is_number(w[6]))) && is_float(w[3]) && is_float(w[4]) && is_float(w[5])
                    ? ""
-                   : "expect " + kind + " takes PATH X Y Z [TOL]";
+                   : "expect " + kind + " takes PATH X Y Z [TOL] (floats)";
     if (kind == "material")
         return (m == 6 || (m == 7 && is_number(w[8]))) && is_number(w[4]) && is_number(w[5]) && is_number(w[6]) &&
                        is_number(w[7])
@@ -144,6 +175,7 @@ bool runs_before_open(const std::string& step) {
 std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file) {
     Script script{file, {}};
     bool opened = false;
+    double fps = 60.0;  // as the runner starts
     std::size_t start = 0;
     int line_number = 0;
     while (start <= text.size()) {
@@ -156,12 +188,13 @@ std::variant<Script, ScriptError> parse_script(const std::string& text, const st
         std::string problem;
         if (!split_words(line, words, problem)) return ScriptError{file + ":" + std::to_string(line_number) + ": " + problem};
         if (words.empty()) continue;
-        if (std::string wrong = check_step(words); !wrong.empty())
+        if (std::string wrong = check_step(words, fps); !wrong.empty())
             return ScriptError{file + ":" + std::to_string(line_number) + ": " + wrong};
         if (!opened && words[0] != "open" && !runs_before_open(words[0]))
             return ScriptError{file + ":" + std::to_string(line_number) + ": \"" + words[0] +
                                "\" cannot run before the first open"};
         if (words[0] == "open") opened = true;
+        if (words[0] == "fps") fps = static_cast<float>(number(words[1]));
         script.steps.push_back({line_number, std::move(words)});
     }
     return script;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -11,6 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/data_paths.h"
+#include "app/crash_report.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "engine/anim/animator.h"
 #include "engine/field_json.h"
@@ -83,10 +87,37 @@ bool text_matches(const std::string& pattern, const std::string& line) {
     return line == pattern;
 }
 
+// The recorder, then the listener the caller added, which also gives the frame times.
+class Listeners : public RunListener {
+public:
+    Listeners(Recorder& recorder, RunListener* extra) : recorder_(recorder), extra_(extra) {}
+    void started(Game& game) override {
+        recorder_.started(game);
+        if (extra_) extra_->started(game);
+    }
+    void acted(const std::vector<std::string>& words) override {
+        recorder_.acted(words);
+        if (extra_) extra_->acted(words);
+    }
+    float frame_time(float planned) override { return extra_ ? extra_->frame_time(planned) : planned; }
+    void framed(float real_dt) override {
+        recorder_.framed(real_dt);
+        if (extra_) extra_->framed(real_dt);
+    }
+    void finished() override {
+        recorder_.finished();
+        if (extra_) extra_->finished();
+    }
+
+private:
+    Recorder& recorder_;
+    RunListener* extra_;
+};
+
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet, ScriptHost* host)
-        : script_(std::move(script)), out_(out), quiet_(quiet), host_(host) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host) {}
     ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
@@ -94,10 +125,6 @@ public:
         // The simulated ad networks start as in a new process and speak into the transcript.
         adnet::AdNetwork::reset();
         adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
-        const Settings& s = game.settings();
-        adnet::AdNetwork::set_slot_ids({s.get("banner_id_1"), s.get("banner_id_2"), s.get("banner_id_3"), s.get("banner_id_4")},
-                                       {s.get("interstitial_id_1"), s.get("interstitial_id_2"), s.get("interstitial_id_3"),
-                                        s.get("interstitial_id_4")});
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.events().anim_entered = [this](const Entity& e, std::string_view state) {
@@ -117,12 +144,15 @@ public:
     }
 
     int run() {
+        listener_.started(*game_);
         for (const ScriptStep& step : script_.steps) {
             line_ = step.line;
+            if (acts(step.words[0])) listener_.acted(step.words);
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
         if (host_) host_->finished(*game_);
+        listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -163,9 +193,17 @@ private:
 
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
-            if (host_) host_->frame(*game_, 1.0f / fps_);
-            else game_->frame(1.0f / fps_);
+            const float real_dt = listener_.frame_time(1.0f / fps_);
+            game_->frame(real_dt);
+            listener_.framed(real_dt);
+            if (host_) host_->framed(*game_);
         }
+    }
+
+    // Steps that act on the game are its inputs, which a recording keeps; the others only
+    // look, or pace the frames (whose times are recorded themselves).
+    static bool acts(const std::string& step) {
+        return step != "expect" && step != "fps" && step != "frames" && step != "wait";
     }
 
     std::optional<std::string_view> pref_key(const std::string& name) const {
@@ -517,13 +555,16 @@ private:
                 break;
             }
         }
-        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump() + ", expected " + want);
+        // A string set from a script may hold any bytes: shown with the invalid ones replaced.
+        expectation(held, w[3] + " of " + w[2] + " is " + actual.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              ", expected " + want);
         return std::nullopt;
     }
 
     Script script_;
     std::ostream& out_;
     bool quiet_;
+    RunListener& listener_;
     ScriptHost* host_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
@@ -545,10 +586,15 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     std::string text = options.script_text;
     if (text.empty()) {
+        // A folder opens as a stream that reads as empty: it would pass as a script without steps.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_file, ec))
+            return give_up(options.script_file + ": cannot be read: it is a folder, not a script file");
         std::ifstream in(options.script_file, std::ios::binary);
         if (!in) return give_up(options.script_file + ": cannot be read");
         std::stringstream buffer;
         buffer << in.rdbuf();
+        if (in.bad()) return give_up(options.script_file + ": cannot be read");
         text = buffer.str();
     }
     auto parsed = parse_script(text, options.script_file);
@@ -567,15 +613,38 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
     }
 
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, options.host);
+    Recording header;
+    header.version = ROADBOUND_VERSION;
+    header.seed = options.seed;
+    header.scenes_hash = hash_scenes_folder(options.scenes_dir);
+    header.settings_hash = hash_file(options.settings_file);
+    Recorder recorder(std::move(header));
+    Listeners listeners(recorder, options.listener);
+    CrashReport::set_recorder(&recorder);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
-    game_options.log_sink = [&runner](LogLevel level, std::string_view line) { runner.log_line(level, line); };
+    game_options.nav_cache_dir = default_nav_cache_dir();
+    game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        runner.log_line(level, line);
+    };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
     if (options.host) options.host->attach(game);
-    return runner.run();
+    const int verdict = runner.run();
+    CrashReport::set_recorder(nullptr);
+    if (!options.record_file.empty()) {
+        std::ofstream file(options.record_file, std::ios::binary | std::ios::trunc);
+        file.write(recorder.bytes().data(), static_cast<std::streamsize>(recorder.bytes().size()));
+        file.close();
+        if (!file) {
+            err << "roadbound: cannot write the recording to " << options.record_file << '\n';
+            return 2;
+        }
+    }
+    return verdict;
 }
 
 }  // namespace rb

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/run_listener.h"
+
 namespace rb {
 
 class Entity;
@@ -18,8 +20,8 @@ public:
     virtual ~ScriptHost() = default;
     // The game exists; before the first step.
     virtual void attach(Game& game) = 0;
-    // One frame of `dt` seconds.
-    virtual void frame(Game& game, float dt) = 0;
+    // After every frame the script runs (draw it, read the window's events).
+    virtual void framed(Game& game) = 0;
     // A `click` step on an entity that has a Button: true when the host pressed it its own way.
     virtual bool click(Entity& entity) = 0;
     // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it
@@ -40,6 +42,9 @@ struct SimOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     bool quiet = false;  // only failures and the summary
+    std::string record_file;  // where the recording of the run goes; empty: nowhere
+    // Hears the run after the recorder and gives the frame times (the replay check); not owned.
+    RunListener* listener = nullptr;
     ScriptHost* host = nullptr;  // null: headless
 };
 

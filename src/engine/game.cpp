@@ -13,7 +13,8 @@ Game* running = nullptr;
 Game* Game::current() { return running; }
 
 Game::Game(const Registry& registry, const SceneLibrary& library, Settings settings, GameOptions options)
-    : registry_(registry), settings_(std::move(settings)), rng_(options.seed), system_(log_), audio_(*this, library.clips()) {
+    : registry_(registry), settings_(std::move(settings)), rng_(options.seed), clock_(&log_), system_(log_),
+      audio_(*this, library.clips()) {
     running = this;
     log_.set_sink(std::move(options.log_sink));
     registry_.reset_statics();

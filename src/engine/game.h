@@ -22,8 +22,8 @@
 
 namespace rb {
 
-class Entity;
 class PhysicsWorld;
+class Entity;
 class Registry;
 class SceneLibrary;
 

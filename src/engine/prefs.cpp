@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +94,23 @@ enum class Verdict { usable, broken, unusable };
 Verdict verdict_for(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Verdict::broken : Verdict::unusable;
+}
+
+// quick_check reports a page it could not read as a finding, with the reason's code: a read
+// that failed (an I/O error) says nothing about the file, which must then stay where it is.
+// The code of the first such failed read, or SQLITE_OK.
+int failed_read(std::string_view findings) {
+    constexpr std::string_view code_text = "error code=";
+    for (std::size_t at = findings.find(code_text); at != std::string_view::npos;
+         at = findings.find(code_text, at + 1)) {
+        const std::string_view digits = findings.substr(at + code_text.size());
+        int code = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+        if (ec == std::errc() && code != SQLITE_OK && verdict_for(code) != Verdict::broken) {
+            return code;
+        }
+    }
+    return SQLITE_OK;
 }
 
 struct Opened {
@@ -197,6 +216,9 @@ Opened open_store(const std::string& path, const Log& log) {
         return fail_sqlite(rc);
     }
     if (check != "ok") {
+        if (const int code = failed_read(check); code != SQLITE_OK) {
+            return fail(Verdict::unusable, "a page could not be read: " + std::string(sqlite3_errstr(code)));
+        }
         return fail(Verdict::broken, "quick_check: " + one_line(check, false));
     }
     if ((rc = sqlite3_exec(db, create_table_sql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
@@ -308,36 +330,71 @@ int32_t Prefs::get_int(std::string_view key, int32_t fallback) const {
 
 bool Prefs::has(std::string_view key) const { return cache_.find(key) != cache_.end(); }
 
+int Prefs::write_row(std::string_view key, int32_t value) {
+    sqlite3_stmt* statement = upsert_.get();
+    // An empty view may have no data pointer, which SQLite would store as NULL, not "".
+    const char* text = key.data() != nullptr ? key.data() : "";
+    // SQLITE_STATIC: the key outlives this call, and the statement is reset before returning.
+    int rc = sqlite3_bind_text64(statement, 1, text, key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_bind_int(statement, 2, value);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE && sqlite3_get_autocommit(db_.get()) == 0) {
+        // Some failures leave the write transaction open; the store must not stay locked.
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
 bool Prefs::set_int(std::string_view key, int32_t value) {
+    bool stored = true;
     if (upsert_) {
-        sqlite3_stmt* statement = upsert_.get();
-        // An empty view may have no data pointer, which SQLite would store as NULL, not "".
-        const char* text = key.data() != nullptr ? key.data() : "";
-        // SQLITE_STATIC: the key outlives this call, and the statement is reset before returning.
-        int rc = sqlite3_bind_text64(statement, 1, text, key.size(), SQLITE_STATIC, SQLITE_UTF8);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_bind_int(statement, 2, value);
-        }
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(statement);
-        }
-        const std::string message = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db_.get()));
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        if (rc != SQLITE_DONE) {
-            log_.error("prefs: cannot store " + for_log(key) + " = " + std::to_string(value) + " in " + for_log(path_) +
-                       " (" + one_line(message, false) + "); it keeps its previous value");
-            return false;
+        const int rc = write_row(key, value);
+        stored = rc == SQLITE_DONE;
+        if (!stored) {
+            const bool known = std::find(unsaved_.begin(), unsaved_.end(), key) != unsaved_.end();
+            if (!known) {
+                unsaved_.emplace_back(key);
+            }
+            // A full disk fails every write after the first: one report until writes succeed.
+            if (!failing_) {
+                failing_ = true;
+                log_.error("prefs: cannot store " + for_log(key) + " = " + std::to_string(value) + " in " +
+                           for_log(path_) + " (" + one_line(sqlite3_errstr(rc), false) +
+                           "); the game goes on with the value in memory, and stores it with the next write "
+                           "that succeeds");
+            }
+        } else if (!unsaved_.empty()) {
+            store_unsaved(key);
         }
     }
-    // Only now that the write is committed (or there is no file to commit to) do reads see it.
     const auto found = cache_.find(key);
     if (found != cache_.end()) {
         found->second = value;
     } else {
         cache_.emplace(std::string(key), value);
     }
-    return true;
+    return stored;
+}
+
+void Prefs::store_unsaved(std::string_view just_written) {
+    std::erase(unsaved_, just_written);
+    std::size_t left = 0;
+    for (std::string& key : unsaved_) {
+        if (write_row(key, get_int(key)) != SQLITE_DONE) {
+            unsaved_[left++] = std::move(key);
+        }
+    }
+    unsaved_.resize(left);
+    if (unsaved_.empty()) {
+        failing_ = false;
+        log_.info("prefs: " + for_log(path_) + " takes writes again; every value is stored");
+    }
 }
 
 std::string Prefs::default_path() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,8 +35,10 @@ public:
     // `fallback` when the key was never written. No SQL, no allocation.
     int32_t get_int(std::string_view key, int32_t fallback = 0) const;
     bool has(std::string_view key) const;
-    // Committed (durable) before it returns. On failure (disk full, I/O error) the stored state
-    // and what get_int returns stay as they were, one error line is logged, and false is returned.
+    // Committed (durable) before it returns true. On failure (disk full, I/O error) the stored
+    // state stays as it was and false is returned; get_int still returns the new value, so the
+    // game goes on with it, and the next write that succeeds stores it too. The first failure
+    // is logged as one error line; further ones are not, until every value is stored again.
     bool set_int(std::string_view key, int32_t value);
 
     const std::string& path() const { return path_; }
@@ -64,8 +67,15 @@ public:
     };
     using Cache = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
 
+    // Every value get_int can return, in no particular order.
+    const Cache& values() const { return cache_; }
+
 private:
     void open_file();
+    // The SQLite result of one upsert (SQLITE_DONE when committed).
+    int write_row(std::string_view key, int32_t value);
+    // After a write succeeded: stores the values earlier writes could not.
+    void store_unsaved(std::string_view just_written);
     bool move_aside(const std::string& reason);
 
     const Log& log_;
@@ -74,6 +84,8 @@ private:
     // Declared before upsert_ so the statement is finalized before the connection closes.
     Db db_;
     Statement upsert_;
+    std::vector<std::string> unsaved_;  // keys whose value in the cache is not stored
+    bool failing_ = false;              // a failure was reported and not all is stored yet
 };
 
 }  // namespace rb

@@ -1,6 +1,4 @@
 // Every engine component type that scenes can name, on one screen.
-#include "engine/anim/animator.h"
-#include "engine/audio/audio_source.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/physics/body.h"
@@ -8,6 +6,8 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -35,15 +35,14 @@ void register_engine_types(Registry& registry) {
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
-    // animation and sound
-    registry.add<Animator>("Animator");
-    registry.add<AudioSource>("AudioSource");
     // physics
     registry.add<Body>("Body");
     registry.add<BoxCollider>("BoxCollider");
     registry.add<SphereCollider>("SphereCollider");
     registry.add<CapsuleCollider>("CapsuleCollider");
     registry.add<MeshCollider>("MeshCollider");
+    registry.add<Animator>("Animator");
+    registry.add<AudioSource>("AudioSource");
 }
 
 }  // namespace rb

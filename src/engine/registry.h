@@ -33,16 +33,16 @@ struct HandlerInfo {
 class ClipLibrary;
 class Registry;
 
-// What a type's scene checks may ask while its component is read from a scene file. Two kinds:
-// - a static check(T&, SceneCheck&) runs once every component of the entity exists and before
-//   references are resolved; it may keep what it looked up in the component. Its error() takes
-//   a JSON pointer inside the component's "fields" ("/states/0/events").
-// - a member check(SceneCheck&) const runs once every entity and reference of the file exists,
-//   for faults the field types alone cannot show (a zero size, a missing mesh). Its error()
-//   takes the name of the scene field at fault, empty for the component as a whole.
+// What a type's scene check may ask while its component is read from a scene file. A type with a
+// member `void check(SceneCheck&)` is checked once every entity and reference of the file exists,
+// and only when its own fields read without a fault; the check may keep what it looked up in the
+// component (the animator keeps its state indices).
 class SceneCheck {
 public:
-    virtual void error(std::string_view where, std::string message) = 0;
+    // A fault that the field types alone cannot show (a zero size, a missing mesh, a state no
+    // transition can reach). `pointer` is a JSON pointer inside the component's "fields"
+    // ("/size", "/states/0/events"); empty for the component as a whole.
+    virtual void error(std::string_view pointer, std::string message) = 0;
     virtual const Registry& registry() const = 0;
     // The sound clips of the scenes folder (sounds/NAME.wav).
     virtual const ClipLibrary& clips() const = 0;
@@ -53,14 +53,13 @@ protected:
 
 struct TypeInfo {
     std::string name;
-    void (*check)(Component& component, SceneCheck& check) = nullptr;
-    // The member form, run once the file is built; its report takes field names.
-    void (*check_built)(const Component& component, SceneCheck& report) = nullptr;
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
     std::vector<HandlerInfo> handlers;
+    // Runs when a scene file is read (see SceneCheck); set for types with a member check.
+    void (*check)(Component& component, SceneCheck& report) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -129,10 +128,8 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
-        if constexpr (requires(T& t, SceneCheck& s) { T::check(t, s); })
-            info->check = [](Component& c, SceneCheck& s) { T::check(static_cast<T&>(c), s); };
-        if constexpr (requires(const T& t, SceneCheck& r) { t.check(r); })
-            info->check_built = [](const Component& c, SceneCheck& r) { static_cast<const T&>(c).check(r); };
+        if constexpr (requires(T& t, SceneCheck& r) { t.check(r); })
+            info->check = [](Component& c, SceneCheck& r) { static_cast<T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);

@@ -18,6 +18,10 @@ public:
 
     std::uint32_t next_u32();
 
+    // The whole generator state, for state hashes that compare two runs.
+    std::uint64_t state() const { return state_; }
+    std::uint64_t increment() const { return increment_; }
+
     // A list's size as an end for range(): sizes past the int32 range are capped.
     static std::int32_t size_bound(std::size_t size) {
         return size > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);

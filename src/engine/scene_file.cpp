@@ -5,7 +5,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,11 @@ std::string escape_pointer_token(std::string_view token) {
     return out;
 }
 
+// Paths join names with '/' and give "." a meaning of its own: such names could not be found.
+bool addressable(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 const char* json_kind(const json& v) {
     switch (v.type()) {
         case json::value_t::null: return "null";
@@ -54,7 +61,103 @@ const char* json_kind(const json& v) {
     }
 }
 
-// Reads and parses a JSON file; on failure the error names the line and column.
+// "line L, column C" of the character before 1-based byte position `byte`, as the parser counts.
+std::string line_and_column(const std::string& text, std::size_t byte) {
+    const std::size_t at = std::min<std::size_t>(byte == 0 ? 0 : byte - 1, text.size());
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document as the library's own parser does, and refuses two things it would let
+// through: a key given twice in one object (the last would silently win, so a typo loses a
+// value) and nesting deeper than SceneLibrary::max_json_depth (every later walk over the
+// document would go that deep). No error leaves as an exception: each becomes `problem`, with
+// the place as a JSON pointer or, for the parser's own errors, a line and column.
+class StrictJson {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    StrictJson(const std::string& text, json& out) : text_(text), dom_(out, false) {}
+
+    std::optional<SceneError> problem;  // file left empty: the caller knows it
+
+    bool null() { return value() && dom_.null(); }
+    bool boolean(bool v) { return value() && dom_.boolean(v); }
+    bool number_integer(number_integer_t v) { return value() && dom_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return value() && dom_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return value() && dom_.number_float(v, s); }
+    bool string(string_t& v) { return value() && dom_.string(v); }
+    bool binary(binary_t& v) { return value() && dom_.binary(v); }
+    bool start_object(std::size_t n) { return value() && open(true) && dom_.start_object(n); }
+    bool start_array(std::size_t n) { return value() && open(false) && dom_.start_array(n); }
+    bool end_object() {
+        open_.pop_back();
+        return dom_.end_object();
+    }
+    bool end_array() {
+        open_.pop_back();
+        return dom_.end_array();
+    }
+    bool key(string_t& k) {
+        Open& object = open_.back();
+        if (!object.keys.insert(k).second) {
+            object.key = k;
+            problem = SceneError{"", pointer(), "the key \"" + k + "\" appears more than once in this object; give each key once"};
+            return false;
+        }
+        object.key = k;
+        return dom_.key(k);
+    }
+    template <class Exception>
+    bool parse_error(std::size_t byte, const std::string&, const Exception& e) {
+        const bool syntax = e.id >= 100 && e.id < 200;
+        problem = SceneError{"", "", (syntax ? "is not valid JSON: " : "cannot be read: ") + line_and_column(text_, byte) +
+                                         ": " + text_after_colon(e.what()) + (e.id == 406 ? " (numbers must fit a double)" : "")};
+        return false;
+    }
+    bool is_errored() const { return dom_.is_errored(); }
+
+private:
+    struct Open {
+        bool object;
+        std::size_t index = 0;  // elements so far, in an array
+        std::string key;        // the key being read, in an object
+        std::set<std::string, std::less<>> keys;
+    };
+
+    // Before every value: it takes the next place in an open array.
+    bool value() {
+        if (!open_.empty() && !open_.back().object) ++open_.back().index;
+        return true;
+    }
+    bool open(bool object) {
+        if (open_.size() >= SceneLibrary::max_json_depth) {
+            problem = SceneError{"", pointer(), "values nest deeper than " + std::to_string(SceneLibrary::max_json_depth) +
+                                                    " levels; keep the nesting shallower"};
+            return false;
+        }
+        open_.push_back(Open{object, 0, {}, {}});
+        return true;
+    }
+    std::string pointer() const {
+        std::string out;
+        for (const Open& o : open_) out += "/" + (o.object ? escape_pointer_token(o.key) : std::to_string(o.index - 1));
+        return out;
+    }
+
+    const std::string& text_;
+    Dom dom_;
+    std::vector<Open> open_;
+};
+
+// Reads and parses a JSON file strictly (see StrictJson); on failure the error names the place.
 const json* read_json_file(const fs::path& path, const std::string& shown, std::vector<std::unique_ptr<json>>& documents,
                            std::vector<SceneError>& errors) {
     std::ifstream in(path, std::ios::binary);
@@ -66,15 +169,12 @@ const json* read_json_file(const fs::path& path, const std::string& shown, std::
         return nullptr;
     }
     auto document = std::make_unique<json>();
-    try {
-        *document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        const std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-        const std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
-        errors.push_back({shown, "", "is not valid JSON: line " + std::to_string(line) + ", column " +
-                                         std::to_string(column) + ": " + text_after_colon(e.what())});
+    StrictJson reader(text, *document);
+    const bool read = json::sax_parse(text, &reader, json::input_format_t::json, true);
+    if (!read || reader.problem || reader.is_errored()) {
+        SceneError e = reader.problem.value_or(SceneError{"", "", "is not valid JSON"});
+        e.file = shown;
+        errors.push_back(std::move(e));
         return nullptr;
     }
     documents.push_back(std::move(document));
@@ -83,12 +183,102 @@ const json* read_json_file(const fs::path& path, const std::string& shown, std::
 
 }  // namespace
 
+// Errors found by the builders, each reported once: a fault inside a template shows in its own
+// check and again in every copy a scene places. A set keeps the check cheap when a file holds
+// thousands of errors.
+class SceneErrorList {
+public:
+    explicit SceneErrorList(std::vector<SceneError>& out) : out_(out) {
+        for (const SceneError& e : out) seen_.insert(key(e.file, e.pointer, e.message));
+    }
+    void add(const std::string& file, std::string pointer, std::string message) {
+        if (seen_.insert(key(file, pointer, message)).second) out_.push_back({file, std::move(pointer), std::move(message)});
+    }
+
+private:
+    static std::string key(const std::string& file, const std::string& pointer, const std::string& message) {
+        return file + '\0' + pointer + '\0' + message;
+    }
+    std::vector<SceneError>& out_;
+    std::set<std::string, std::less<>> seen_;
+};
+
+// How deep and how large one copy of a template is, measured on the documents before anything is
+// built, so that a placement that would go too deep or make too many entities is refused at
+// once instead of being built up to the limit for every template that places it. Both measures
+// stop growing just past their limits. Each template is measured once per scene.
+struct TemplateShape {
+    int depth = 0;             // levels of entities and placements, the copy's root included
+    std::size_t entities = 0;  // entities in one copy
+};
+
+class TemplateShapes {
+public:
+    explicit TemplateShapes(const SceneLibrary& library) : library_(library) {}
+
+    TemplateShape of(const TemplateAsset& asset, int scene) {
+        bool cut = false;
+        return measure(asset, scene, cut, 0);
+    }
+
+private:
+    static constexpr int deepest = SceneLibrary::max_entity_depth + 1;
+    static constexpr std::size_t most = SceneLibrary::max_scene_entities + 1;
+    // Levels the walk goes down at most, across templates: past this the walk is cut short, so
+    // it stays shallow whatever the documents hold. A cut seen from a template whose root stands
+    // at least `deepest` levels above it is past the depth limit for certain.
+    static constexpr std::size_t lowest = 2 * static_cast<std::size_t>(deepest);
+
+    // `at`: the level of the template's root in the walk.
+    TemplateShape measure(const TemplateAsset& asset, int scene, bool& cut, std::size_t at) {
+        const auto key = std::make_pair(&asset, scene);
+        if (auto known = memo_.find(key); known != memo_.end()) return known->second;
+        // A template inside its own copy: the builder reports it where it is placed.
+        if (std::find(active_.begin(), active_.end(), &asset) != active_.end()) return {};
+        active_.push_back(&asset);
+        bool cut_below = false;
+        const TemplateShape shape = walk(*asset.node, scene, cut_below, at);
+        active_.pop_back();
+        if (!cut_below || at + static_cast<std::size_t>(deepest) <= lowest) memo_[key] = shape;
+        else cut = true;
+        return shape;
+    }
+
+    TemplateShape walk(const json& node, int scene, bool& cut, std::size_t at) {
+        if (at >= lowest) {
+            cut = true;
+            return {deepest, 1};
+        }
+        if (!node.is_object()) return {};
+        if (auto t = node.find("template"); t != node.end()) {
+            const TemplateAsset* asset = t->is_string() ? library_.find_template(t->get_ref<const std::string&>(), scene) : nullptr;
+            if (!asset) return {};
+            const TemplateShape inner = measure(*asset, scene, cut, at + 1);
+            return {std::min(deepest, inner.depth + 1), inner.entities};
+        }
+        TemplateShape shape{1, 1};
+        if (auto children = node.find("children"); children != node.end() && children->is_array())
+            for (const json& child : *children) {
+                const TemplateShape inner = walk(child, scene, cut, at + 1);
+                shape.depth = std::max(shape.depth, std::min(deepest, inner.depth + 1));
+                shape.entities = std::min(most, shape.entities + inner.entities);
+            }
+        return shape;
+    }
+
+    const SceneLibrary& library_;
+    std::map<std::pair<const TemplateAsset*, int>, TemplateShape> memo_;
+    std::vector<const TemplateAsset*> active_;  // being measured, outermost first
+};
+
 // Builds entities from scene and template nodes. The first pass makes entities and components
 // and reads plain values; references are resolved in a second pass, once every entity exists.
 class SceneBuilder {
 public:
-    SceneBuilder(const SceneLibrary& library, std::vector<SceneError>& errors, int scene)
-        : library_(library), registry_(library.registry_), errors_(errors), scene_(scene) {}
+    // `shapes` measures templates before they are placed; null for the builds of a library that
+    // was read without errors.
+    SceneBuilder(const SceneLibrary& library, SceneErrorList& errors, int scene, TemplateShapes* shapes = nullptr)
+        : library_(library), registry_(library.registry_), errors_(errors), scene_(scene), shapes_(shapes) {}
 
     std::unique_ptr<Entity> template_copy(const TemplateAsset& asset) {
         const Place place = Place::root(asset.file, asset.pointer);
@@ -141,6 +331,36 @@ private:
             return parent->pointer() + "/" + (is_index ? std::to_string(index) : escape_pointer_token(key));
         }
     };
+    // A component whose type checks itself once the file's entities and references exist.
+    struct Check {
+        Component* component;
+        std::string file;
+        std::string pointer;  // of the component
+    };
+    class CheckReport final : public SceneCheck {
+    public:
+        CheckReport(SceneBuilder& builder, const Check& check) : builder_(builder), check_(check) {}
+        void error(std::string_view pointer, std::string message) override {
+            std::string at = check_.pointer;
+            // A bare field name ("size") is taken as that field's pointer ("/size").
+            if (!pointer.empty()) at += (pointer.front() == '/' ? "/fields" : "/fields/") + std::string(pointer);
+            builder_.error(check_.file, std::move(at), std::move(message));
+        }
+        const Registry& registry() const override { return builder_.registry_; }
+        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+
+    private:
+        SceneBuilder& builder_;
+        const Check& check_;
+    };
+    void run_checks() {
+        for (const Check& c : checks_) {
+            CheckReport report(*this, c);
+            c.component->type()->check(*c.component, report);
+        }
+        checks_.clear();
+    }
+
     struct Fixup {
         std::string file;
         std::string pointer;  // of the "ref" or "target" value
@@ -153,44 +373,10 @@ private:
         std::int32_t arg;
     };
 
-    // A component whose type checks itself once the file's entities and references exist.
-    struct BuiltCheck {
-        const Component* component;
-        std::string file;
-        std::string pointer;  // of the component
-    };
-    class CheckReport final : public SceneCheck {
-    public:
-        CheckReport(SceneBuilder& builder, const BuiltCheck& check) : builder_(builder), check_(check) {}
-        void error(std::string_view field, std::string message) override {
-            std::string pointer = check_.pointer;
-            if (!field.empty()) pointer += "/fields/" + escape_pointer_token(field);
-            builder_.error(check_.file, std::move(pointer), std::move(message));
-        }
-        const Registry& registry() const override { return builder_.registry_; }
-        const ClipLibrary& clips() const override { return builder_.library_.clips_; }
-
-    private:
-        SceneBuilder& builder_;
-        const BuiltCheck& check_;
-    };
-    void run_checks() {
-        for (const BuiltCheck& c : checks_) {
-            CheckReport report(*this, c);
-            c.component->type()->check_built(*c.component, report);
-        }
-        checks_.clear();
-    }
-
-    // A fault inside a template shows in its own check and again in every copy a scene places;
-    // it is reported once.
     void error(const Place& place, std::string message) { error(*place.file, place.pointer(), std::move(message)); }
     void error(const std::string& file, std::string pointer, std::string message) {
         ++found_;
-        const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const SceneError& e) {
-            return e.file == file && e.pointer == pointer && e.message == message;
-        });
-        if (!known) errors_.push_back({file, std::move(pointer), std::move(message)});
+        errors_.add(file, std::move(pointer), std::move(message));
     }
 
     // A number beyond float range has no float value (converting it is undefined): an error at
@@ -243,8 +429,10 @@ private:
     // name, tag, active, position, rotation, scale: on a plain entity and beside a template
     void read_pose_keys(const json& node, const Place& place, Entity& e) {
         if (auto it = node.find("name"); it != node.end()) {
-            if (it->is_string()) e.set_name(it->get<std::string>());
-            else error(place.at("name"), std::string("expected a string, got ") + json_kind(*it));
+            if (!it->is_string()) error(place.at("name"), std::string("expected a string, got ") + json_kind(*it));
+            else if (!addressable(it->get_ref<const std::string&>()))
+                error(place.at("name"), "expected a name that a path can address: not empty, without '/', not \".\" or \"..\"");
+            else e.set_name(it->get<std::string>());
         }
         if (auto it = node.find("tag"); it != node.end()) {
             if (it->is_string()) e.set_tag(it->get<std::string>());
@@ -268,7 +456,38 @@ private:
             error(place, std::string("expected an entity object, got ") + json_kind(node));
             return nullptr;
         }
-        if (node.contains("template")) return place_template(node, place, depth);
+        // Later walks over the tree (waking, finding, removing) go as deep as the entities do, and
+        // building a placement goes one call deeper.
+        if (entity_depth_ >= SceneLibrary::max_entity_depth) {
+            error(place, too_deep());
+            return nullptr;
+        }
+        if (entities_ >= SceneLibrary::max_scene_entities) {
+            if (!std::exchange(too_many_told_, true)) error(place, too_many());
+            return nullptr;
+        }
+        ++entity_depth_;
+        std::unique_ptr<Entity> e;
+        if (node.contains("template")) {
+            e = place_template(node, place, depth);
+        } else {
+            ++entities_;
+            e = build_plain_entity(node, place, depth);
+        }
+        --entity_depth_;
+        return e;
+    }
+
+    static std::string too_deep() {
+        return "entities nest deeper than " + std::to_string(SceneLibrary::max_entity_depth) +
+               " levels (children, placements and template copies); keep the tree shallower";
+    }
+    static std::string too_many() {
+        return "a scene or template makes more than " + std::to_string(SceneLibrary::max_scene_entities) +
+               " entities (template copies included)";
+    }
+
+    std::unique_ptr<Entity> build_plain_entity(const json& node, const Place& place, int depth) {
         check_keys(node, place, {"name", "tag", "active", "position", "rotation", "scale", "components", "children"},
                    "an entity");
         auto name = node.find("name");
@@ -328,6 +547,17 @@ private:
             error(place, "template \"" + asset.name + "\" places copies of itself without end");
             return nullptr;
         }
+        if (shapes_) {
+            const TemplateShape shape = shapes_->of(asset, scene_);
+            if (entity_depth_ + shape.depth > SceneLibrary::max_entity_depth) {
+                error(place, too_deep() + ": a copy of template \"" + asset.name + "\" here goes past it");
+                return nullptr;
+            }
+            if (entities_ + shape.entities > SceneLibrary::max_scene_entities) {
+                error(place, too_many() + ": a copy of template \"" + asset.name + "\" here goes past it");
+                return nullptr;
+            }
+        }
         const Place inside = Place::root(asset.file, asset.pointer);
         building_.push_back(&asset);
         std::unique_ptr<Entity> copy = build_entity(*asset.node, inside, depth + 1);
@@ -362,7 +592,6 @@ private:
             return;
         }
         Component* c = e.add_component(*type);
-        if (type->check_built) checks_.push_back({c, *place.file, place.pointer()});
         if (auto it = node.find("enabled"); it != node.end()) {
             if (it->is_boolean()) c->set_enabled(it->get<bool>());
             else error(place.at("enabled"), std::string("expected true or false, got ") + json_kind(*it));
@@ -388,28 +617,14 @@ private:
         }
     }
 
-    // Types with a scene check look at their component once the entity has all of its own.
+    // Types with a scene check look at their component once the file's entities and references
+    // exist (run_checks), and only when its fields read cleanly.
     void check_components(Entity& e, const Place& components, const std::vector<std::size_t>& file_index,
                           const std::vector<bool>& clean) {
-        class Check final : public SceneCheck {
-        public:
-            Check(SceneBuilder& builder, const Place& at) : builder_(builder), at_(at) {}
-            void error(std::string_view pointer, std::string message) override {
-                builder_.error(*at_.file, at_.at("fields").pointer() + std::string(pointer), std::move(message));
-            }
-            const Registry& registry() const override { return builder_.registry_; }
-            const ClipLibrary& clips() const override { return builder_.library_.clips_; }
-
-        private:
-            SceneBuilder& builder_;
-            const Place& at_;
-        };
         for (std::size_t i = 0; i < e.components().size(); ++i) {
             Component& c = *e.components()[i];
             if (!c.type() || !c.type()->check || !clean[i]) continue;
-            const Place at = components.at(file_index[i]);
-            Check check(*this, at);
-            c.type()->check(c, check);
+            checks_.push_back({&c, *components.file, components.at(file_index[i]).pointer()});
         }
     }
 
@@ -649,12 +864,16 @@ private:
 
     const SceneLibrary& library_;
     const Registry& registry_;
-    std::vector<SceneError>& errors_;
+    SceneErrorList& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
-    std::vector<BuiltCheck> checks_;
+    std::vector<Check> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
+    TemplateShapes* shapes_;
+    int entity_depth_ = 0;       // entities and placements being built, inside each other
+    std::size_t entities_ = 0;   // entities this build has made
+    bool too_many_told_ = false;
 };
 
 // --- the library ---
@@ -669,8 +888,10 @@ bool SceneLibrary::has_scene(int index) const {
 }
 
 const TemplateAsset* SceneLibrary::find_template(std::string_view name, int scene) const {
-    for (const auto& t : templates_)
-        if (t->name == name && (t->scene == -1 || t->scene == scene)) return t.get();
+    const auto named = templates_by_name_.find(name);
+    if (named == templates_by_name_.end()) return nullptr;
+    for (const TemplateAsset* t : named->second)
+        if (t->scene == -1 || t->scene == scene) return t;
     return nullptr;
 }
 
@@ -680,13 +901,15 @@ std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const 
     if (!cached.empty()) return std::move(cached);
     const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
     std::vector<SceneError> errors;  // the scene was checked when the library was read
-    SceneBuilder builder(*this, errors, index);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, index);
     return builder.scene(doc.file, *doc.root);
 }
 
 std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset) const {
     std::vector<SceneError> errors;  // templates were checked when the library was read
-    SceneBuilder builder(*this, errors, asset.scene);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, asset.scene);
     std::unique_ptr<Entity> copy = builder.template_copy(asset);
     std::vector<std::unique_ptr<Entity>> none;
     builder.resolve(none);
@@ -737,7 +960,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
                 errors.push_back({"build.json", where, "\"" + entry + "\" leaves the scenes folder; give a path inside it"});
                 continue;
             }
-            const std::string shown = fs::relative(full, root).generic_string();
+            const std::string shown = fs::relative(full, root, ec).generic_string();
             const json* doc = read_json_file(full, shown, lib.documents_, errors);
             if (!doc) continue;
             if (!doc->is_object()) {
@@ -774,12 +997,15 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
         }
         if (scene == -1) defined.emplace(name, here);
         lib.templates_.push_back(std::make_unique<TemplateAsset>(TemplateAsset{std::move(name), std::move(file), std::move(pointer), node, scene}));
+        lib.templates_by_name_[lib.templates_.back()->name].push_back(lib.templates_.back().get());
     };
     const fs::path template_dir = root / "templates";
     if (fs::is_directory(template_dir, ec)) {
         std::vector<fs::path> files;
         const fs::path inside = fs::canonical(template_dir, ec);
-        for (const auto& entry : fs::directory_iterator(template_dir, ec)) {
+        std::error_code walk;  // a folder that fails while listed ends the listing, as an empty one
+        for (fs::directory_iterator it(template_dir, walk), end; !walk && it != end; it.increment(walk)) {
+            const fs::directory_entry& entry = *it;
             if (entry.path().extension() != ".json") continue;
             const fs::path target = fs::weakly_canonical(entry.path(), ec);
             if (ec || target.parent_path() != inside) {
@@ -810,8 +1036,10 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     for (ClipLibrary::Fault& f : clip_faults) errors.push_back({std::move(f.file), "", std::move(f.message)});
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
+    SceneErrorList found(errors);
+    TemplateShapes shapes(lib);
     for (const auto& t : lib.templates_) {
-        SceneBuilder builder(lib, errors, t->scene);
+        SceneBuilder builder(lib, found, t->scene, &shapes);
         auto copy = builder.template_copy(*t);
         std::vector<std::unique_ptr<Entity>> none;
         builder.resolve(none);
@@ -820,7 +1048,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
         if (!lib.scenes_[i]) continue;
         // Built here rather than by build_scene, which keeps its errors to itself.
-        SceneBuilder builder(lib, errors, static_cast<int>(i));
+        SceneBuilder builder(lib, found, static_cast<int>(i), &shapes);
         auto built = builder.scene(lib.scenes_[i]->file, *lib.scenes_[i]->root);
         if (builder.found() == 0) lib.first_builds_[i] = std::move(built);
     }

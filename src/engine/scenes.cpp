@@ -78,12 +78,15 @@ void Scenes::close_scene(bool keep_survivors) {
     std::vector<Ref<Entity>> closing;
     for (const auto& root : roots_)
         if (!(keep_survivors && root->survives_)) closing.emplace_back(root.get());
+    // A copy made by these hooks would outlive the scene that made it: none is made.
+    closing_ = true;
     game_.physics().hold_reports();
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) game_.physics().entity_leaving(*e);
     game_.physics().release_reports();
     for (const Ref<Entity>& root : closing)
         if (Entity* e = root.get(); e && !e->destroyed_) run_destroy_hooks(*e);
+    closing_ = false;
     // One pass moves every removed root out: detaching them one by one would cost the square.
     for (auto& root : roots_)
         if (root->destroyed_) graveyard_.push_back(std::move(root));
@@ -99,6 +102,10 @@ Entity* Scenes::instantiate(TemplateRef source, Entity* parent) { return make_co
 Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* position, const glm::quat* rotation) {
     if (!source) {
         game_.log().error("a copy of no template was asked for; nothing was made");
+        return nullptr;
+    }
+    if (closing_) {
+        game_.log().warning("a copy of " + source.asset->name + " was asked for while the scene closes; nothing was made");
         return nullptr;
     }
     if (parent && (parent->destroyed_ || parent->scenes_ != this)) {
@@ -237,20 +244,16 @@ void Scenes::frame(float real_dt) {
     game_.audio().step(game_.clock().unscaled_dt());
     // 2. pending starts
     run_pending_starts();
-    // 3. physics steps on the fixed step of game time
-    physics_time_ += game_.clock().dt();
-    for (int steps = 0; physics_time_ >= Clock::fixed_step; ++steps) {
-        if (steps == PhysicsWorld::max_steps_per_frame) {
-            physics_time_ = 0.0;  // the rest of a very long frame is dropped
-            break;
-        }
+    // 3. physics steps on the fixed step of game time, at most max_frame_time of it per frame
+    physics_time_ += std::min(game_.clock().dt(), Clock::max_frame_time);
+    while (physics_time_ >= Clock::fixed_step) {
         physics_time_ -= Clock::fixed_step;
         run_hook(0);
         game_.physics().step(Clock::fixed_step);
     }
     // 4. update, the navigation step, the animation step
     run_hook(1);
-    // Agents move before animation events see where they are.
+    // agents move after update, so animation events see where they are
     game_.navigation().step(game_.clock().dt());
     game_.animation().step(game_.clock().dt());
     // 5. sequences and delayed calls   6. late update   7. gui

@@ -40,7 +40,8 @@ public:
     void close();
 
     // A copy of a template at a world pose, under `parent` when given. An active copy wakes at once
-    // and starts before its first step.
+    // and starts before its first step. While a scene closes (the hooks of a scene change or of
+    // quitting) no copy is made: the result is null and a warning names the template.
     Entity* instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation,
                         Entity* parent = nullptr);
     Entity* instantiate(TemplateRef source, Entity* parent = nullptr);
@@ -99,6 +100,7 @@ private:
     Game& game_;
     const SceneLibrary& library_;
     int index_ = -1;
+    bool closing_ = false;  // the hooks of a closing scene are running
     int pending_open_ = -1;
     std::uint64_t frame_ = 0;
     double physics_time_ = 0.0;  // [s of game time] not yet stepped

@@ -1,5 +1,7 @@
 #include "engine/transform.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
@@ -50,9 +52,12 @@ void Transform::set_rotation(const glm::quat& world) {
 }
 
 void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
-    const glm::vec3 direction = target - position();
+    const Transform* p = parent();
+    const glm::vec3 direction = target - (p ? p->transform_point(local_position_) : local_position_);
     if (glm::dot(direction, direction) < 1e-12f) return;
-    set_rotation(look_rotation(direction, world_up));
+    // look_rotation is unit length already: a top-level entity takes it as it is.
+    if (p) set_rotation(look_rotation(direction, world_up));
+    else local_rotation_ = look_rotation(direction, world_up);
 }
 
 void Transform::rotate_around(const glm::vec3& point, const glm::vec3& axis, float degrees) {
@@ -70,6 +75,35 @@ glm::quat Transform::euler_to_quat(const glm::vec3& degrees) {
 
 glm::quat Transform::look_rotation(const glm::vec3& direction, const glm::vec3& world_up) {
     if (glm::dot(direction, direction) < 1e-12f) return glm::quat(1, 0, 0, 0);
+    if (world_up == glm::vec3(0, 1, 0)) {
+        // The usual case, as a turn about y (yaw) after one about x (pitch), each from its
+        // half-angle vector: the same rotation as the basis below with half the chain of square
+        // roots, which per-frame look-ats of many entities feel.
+        const float flat2 = direction.x * direction.x + direction.z * direction.z;
+        const float flat = std::sqrt(flat2);
+        const float length = std::sqrt(flat2 + direction.y * direction.y);
+        if (flat > 1e-6f * length) {
+            // cos yaw = z / flat, sin yaw = x / flat; cos pitch = flat / length, sin pitch = -y / length.
+            float yc = flat + direction.z;
+            float ys = direction.x;
+            const float yaw2 = yc * yc + ys * ys;
+            if (yaw2 < 1e-20f * flat2) {  // facing -z: a half turn
+                yc = 0.0f;
+                ys = 1.0f;
+            } else {
+                const float inv = 1.0f / std::sqrt(yaw2);
+                yc *= inv;
+                ys *= inv;
+            }
+            float pc = length + flat;
+            float ps = -direction.y;
+            const float inv_pitch = 1.0f / std::sqrt(pc * pc + ps * ps);
+            pc *= inv_pitch;
+            ps *= inv_pitch;
+            // (yc, 0, ys, 0) × (pc, ps, 0, 0) as (w, x, y, z)
+            return glm::quat(yc * pc, yc * ps, ys * pc, -ys * ps);
+        }
+    }
     const glm::vec3 f = glm::normalize(direction);
     glm::vec3 r = glm::cross(world_up, f);
     if (glm::dot(r, r) < 1e-12f) r = glm::cross(glm::vec3(0, 0, -1), f);  // looking straight up or down

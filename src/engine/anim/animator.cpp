@@ -268,9 +268,9 @@ void Animator::describe(Describe<Animator>& d) {
 
 // --- names, checked when the scene is read ---
 
-void Animator::check(Animator& animator, SceneCheck& check) {
+void Animator::check(SceneCheck& check) {
     std::vector<Fault> faults;
-    animator.resolve(check.registry(), faults);
+    resolve(check.registry(), faults);
     for (Fault& f : faults) check.error(f.pointer, std::move(f.message));
 }
 

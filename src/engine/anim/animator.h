@@ -132,7 +132,7 @@ public:
 
     static void describe(Describe<Animator>& d);
     // Names in states, transitions and events, checked when the scene is read.
-    static void check(Animator& animator, SceneCheck& check);
+    void check(SceneCheck& check);
 
 private:
     struct Fault {

@@ -17,9 +17,9 @@ void AudioSource::describe(Describe<AudioSource>& d) {
     d.handler<&AudioSource::stop>("stop");
 }
 
-void AudioSource::check(AudioSource& source, SceneCheck& check) {
-    if (!source.clip.empty() && !check.clips().find(source.clip))
-        check.error("/clip", "no sound clip \"" + source.clip + "\" (sounds/" + source.clip + ".wav) " + check.clips().known());
+void AudioSource::check(SceneCheck& check) const {
+    if (!clip.empty() && !check.clips().find(clip))
+        check.error("/clip", "no sound clip \"" + clip + "\" (sounds/" + clip + ".wav) " + check.clips().known());
 }
 
 bool AudioSource::can_play(std::string_view what) const {

@@ -34,7 +34,7 @@ public:
     void on_disable() override;
 
     static void describe(Describe<AudioSource>& d);
-    static void check(AudioSource& source, SceneCheck& check);
+    void check(SceneCheck& check) const;
 
 private:
     bool can_play(std::string_view what) const;

@@ -28,8 +28,10 @@ void NavAgent::on_destroy() { unregister(); }
 
 void NavAgent::set_destination(const glm::vec3& point) {
     if (!nav_ || !enabled() || !entity().active_in_scene()) {
-        // Kept: the agent heads there once it is enabled (or its entity switched on) again.
-        if (!warned_disabled_ && nav_) nav_->warn(*this, "is disabled: it does not move until enabled");
+        // Kept: the agent heads there once it is enabled (or its entity switched on) again. One
+        // that never woke (its entity was never on) reaches the navigation through its scene.
+        Navigation* nav = nav_ ? nav_ : entity().scenes() ? &game().navigation() : nullptr;
+        if (!warned_disabled_ && nav) nav->warn(*this, "is disabled: it does not move until enabled");
         warned_disabled_ = true;
         destination_ = seen_destination_ = point;
         has_destination_ = true;
@@ -44,6 +46,9 @@ void NavAgent::set_destination(const glm::vec3& point) {
         warned_off_mesh_ = true;
         return;
     }
+    // The same point again while on the way (a chase whose target stands still): nothing new.
+    // After arriving it is routed again only if pushed off (see the navigation step).
+    if (has_destination_ && point == destination_ && (routed_ || target_pending_)) return;
     destination_ = seen_destination_ = point;
     has_destination_ = true;
     target_pending_ = true;

@@ -66,11 +66,11 @@ void Body::on_disable() { game().physics().body_disabled(*this); }
 void Body::on_destroy() { game().physics().body_disabled(*this); }
 
 void Body::check(SceneCheck& report) const {
-    if (!kinematic && !(mass > 0.0f)) report.error("mass", "a Body needs a mass above 0 unless it is kinematic");
-    if (!(drag >= 0.0f)) report.error("drag", "drag cannot be negative");
-    if (!(angular_drag >= 0.0f)) report.error("angular_drag", "angular_drag cannot be negative");
+    if (!kinematic && !(mass > 0.0f)) report.error("/mass", "a Body needs a mass above 0 unless it is kinematic");
+    if (!(drag >= 0.0f)) report.error("/drag", "drag cannot be negative");
+    if (!(angular_drag >= 0.0f)) report.error("/angular_drag", "angular_drag cannot be negative");
     if (constraints < 0 || constraints > freeze_all)
-        report.error("constraints", "constraints is a mask of 1, 2, 4 (position x, y, z) and 8, 16, 32 (rotation): 0 to 63");
+        report.error("/constraints", "constraints is a mask of 1, 2, 4 (position x, y, z) and 8, 16, 32 (rotation): 0 to 63");
 }
 
 void Body::describe(Describe<Body>& d) {

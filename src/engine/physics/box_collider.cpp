@@ -13,7 +13,7 @@ void BoxCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std::vec
 
 void BoxCollider::check(SceneCheck& report) const {
     if (!(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f))
-        report.error("size", "a BoxCollider needs a size above 0 on every axis");
+        report.error("/size", "a BoxCollider needs a size above 0 on every axis");
 }
 
 void BoxCollider::describe(Describe<BoxCollider>& d) {

@@ -19,8 +19,8 @@ void CapsuleCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std:
 }
 
 void CapsuleCollider::check(SceneCheck& report) const {
-    if (!(radius > 0.0f)) report.error("radius", "a CapsuleCollider needs a radius above 0");
-    if (!(height > 0.0f)) report.error("height", "a CapsuleCollider needs a height above 0");
+    if (!(radius > 0.0f)) report.error("/radius", "a CapsuleCollider needs a radius above 0");
+    if (!(height > 0.0f)) report.error("/height", "a CapsuleCollider needs a height above 0");
 }
 
 void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {

@@ -60,20 +60,20 @@ void MeshCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std::ve
 void MeshCollider::check(SceneCheck& report) const {
     if (!vertices.empty()) {
         if (indices.empty() || indices.size() % 3 != 0)
-            report.error("indices", "a MeshCollider's indices come in threes, one triangle each");
+            report.error("/indices", "a MeshCollider's indices come in threes, one triangle each");
         for (std::int32_t i : indices)
             if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) {
-                report.error("indices", "index " + std::to_string(i) + " is outside the " +
+                report.error("/indices", "index " + std::to_string(i) + " is outside the " +
                                             std::to_string(vertices.size()) + " vertices");
                 break;
             }
     } else if (!indices.empty()) {
-        report.error("vertices", "a MeshCollider with indices needs its vertices");
+        report.error("/vertices", "a MeshCollider with indices needs its vertices");
     } else if (!mesh.empty()) {
         std::vector<glm::vec3> v;
         std::vector<int> i;
         if (!builtin_mesh(mesh, v, i))
-            report.error("mesh", "no built-in mesh \"" + mesh + "\" (meshes: box, plane, quad)");
+            report.error("/mesh", "no built-in mesh \"" + mesh + "\" (meshes: box, plane, quad)");
     } else if (!provider_on(entity())) {
         report.error("", "this MeshCollider has no mesh: give \"mesh\", or \"vertices\" and \"indices\", or a "
                          "renderer or terrain on its entity");

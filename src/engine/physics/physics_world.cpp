@@ -195,6 +195,7 @@ struct PhysicsWorld::Impl {
     std::vector<Report> reports;
     bool dispatching = false;
     int holds = 0;
+    std::vector<int> waking;  // static collider slots awake for this step
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -382,10 +383,9 @@ struct PhysicsWorld::Impl {
         r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
-        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].body->entity());
+        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].raw->entity());
         c.slot_ = slot;
         ++live_colliders;
-        const bool mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         if (body_slot < 0) {
             r.pose = collider_pose(c);
             r.object = std::make_unique<btCollisionObject>();
@@ -396,16 +396,20 @@ struct PhysicsWorld::Impl {
             int flags = btCollisionObject::CF_STATIC_OBJECT;
             if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
             r.object->setCollisionFlags(flags);
-            // Asleep, as Bullet keeps static bodies: only moving things refresh their bounds.
-            r.object->setActivationState(ISLAND_SLEEPING);
             const int group = c.trigger ? group_static_trigger : group_static;
             world.addCollisionObject(r.object.get(), group, mask_of(group));
+            wake_for_a_step(slot);
             return;
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
-        r.pose = relative(b.synced, collider_pose(c));
+        // On the body's own entity the pose is exact: no rounding through world matrices, so a
+        // lone collider at the origin is recognised as the body's whole shape.
+        if (&c.entity() == &b.raw->entity())
+            r.pose = {r.is_mesh ? glm::vec3(0.0f) : c.center * scale_of(r.seen), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+        else
+            r.pose = relative(b.synced, collider_pose(c));
         // A mesh is the body's own shape only when it is all of it (see rebuild_shape).
-        if (c.trigger || (mesh && !(r.pose == Pose{} && b.solids.empty()))) {
+        if (c.trigger || (r.is_mesh && !(r.pose == Pose{} && b.solids.empty()))) {
             make_rider(slot, b);
         } else {
             b.solids.push_back(slot);
@@ -496,18 +500,10 @@ struct PhysicsWorld::Impl {
         if (slot < 0) return;
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
         b.live = false;  // its shape is not rebuilt part by part as its colliders go
-        // Its colliders leave with it and come back with it.
+        // Its colliders leave with it and come back with it (add_body finds them again).
         std::vector<int> parts = b.solids;
         parts.insert(parts.end(), b.riders.begin(), b.riders.end());
-        for (int s : parts) {
-            Ref<Collider> ref = colliders[static_cast<std::size_t>(s)].collider;
-            if (Collider* c = ref.get()) {
-                remove_collider(*c);
-                pending_colliders.push_back(ref);
-            } else {
-                release_dead_collider(s);
-            }
-        }
+        for (int s : parts) remove_collider(*colliders[static_cast<std::size_t>(s)].raw);
         for (auto& [action, owner] : b.actions) {
             world.removeAction(action);
             owner->body_left();
@@ -519,16 +515,6 @@ struct PhysicsWorld::Impl {
         --live_bodies;
     }
 
-    // A record whose component is gone without leaving (the game is being torn down).
-    void release_dead_collider(int slot) {
-        ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
-        if (!r.live) return;
-        if (r.object) world.removeCollisionObject(r.object.get());
-        r = ColliderRec{};
-        free_colliders.push_back(slot);
-        --live_colliders;
-    }
-
     // The collider left the world: its pairs end now, and the other side of an overlap is told.
     // The reports run when the whole change is done (see dispatch_queued).
     void leave_pairs(std::uint64_t serial, Collider& gone) {
@@ -536,10 +522,12 @@ struct PhysicsWorld::Impl {
         for (const Pair& p : pairs) {
             if (p.a != serial && p.b != serial) continue;
             any = true;
-            if (!p.trigger) continue;
             const bool gone_is_a = p.a == serial;
             const ColliderRec& o = colliders[static_cast<std::size_t>(gone_is_a ? p.slot_b : p.slot_a)];
-            if (!o.live || o.serial != (gone_is_a ? p.b : p.a) || !(gone_is_a ? p.told_b : p.told_a)) continue;
+            if (!o.live || o.serial != (gone_is_a ? p.b : p.a)) continue;
+            // A body asleep on what went must not stay floating where it was.
+            if (o.body >= 0 && bodies[static_cast<std::size_t>(o.body)].live) bodies[static_cast<std::size_t>(o.body)].rigid->activate(true);
+            if (!p.trigger || !(gone_is_a ? p.told_b : p.told_a)) continue;
             if (Collider* other = o.collider.get()) queue(Kind::trigger_exit, *other, gone);
         }
         if (any) std::erase_if(pairs, [serial](const Pair& p) { return p.a == serial || p.b == serial; });
@@ -632,7 +620,24 @@ struct PhysicsWorld::Impl {
             r.pose = collider_pose(*c);
             r.object->setWorldTransform(bt(r.pose));
             world.updateSingleAabb(r.object.get());
+            wake_for_a_step(slot_of(r));
         }
+    }
+
+    int slot_of(const ColliderRec& r) const { return static_cast<int>(&r - colliders.data()); }
+
+    // Static objects sleep, as Bullet keeps static bodies, so it refreshes only the bounds of
+    // moving things. One that arrives or moves is awake for its first step, so that it meets
+    // bodies asleep where it now stands; their contact then holds while both lie still.
+    void wake_for_a_step(int slot) {
+        colliders[static_cast<std::size_t>(slot)].object->forceActivationState(ACTIVE_TAG);
+        waking.push_back(slot);
+    }
+    void sleep_woken() {
+        for (int slot : waking)
+            if (ColliderRec& r = colliders[static_cast<std::size_t>(slot)]; r.live && r.body < 0)
+                r.object->forceActivationState(ISLAND_SLEEPING);
+        waking.clear();
     }
 
     void sync_out() {
@@ -816,6 +821,7 @@ struct PhysicsWorld::Impl {
         flush();
         sync_in();
         world.stepSimulation(dt, 0, dt);
+        sleep_woken();
         sync_out();
         flush();
         gather();

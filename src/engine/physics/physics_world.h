@@ -27,9 +27,6 @@ struct RayHit {
 
 class PhysicsWorld {
 public:
-    // A frame runs at most this many physics steps; game time left over is dropped, so one very
-    // long frame cannot stall the game.
-    static constexpr int max_steps_per_frame = 8;
     static constexpr float gravity = -9.81f;  // [m/s^2] along y
     static constexpr float fall_limit = -1000.0f;  // [m] a body below it is switched off
 
@@ -40,6 +37,7 @@ public:
 
     // The closest solid collider along the ray within `max_distance` [m]; triggers are not hit,
     // nor the colliders of `ignore` and its descendants when given. `direction` need not be unit.
+    // Bodies stand where the last step left them (or where they joined the world since).
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   const Entity* ignore = nullptr) const;
     // World-space triangles of every enabled solid collider on `root` and its active

@@ -19,7 +19,7 @@ void SphereCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std::
 }
 
 void SphereCollider::check(SceneCheck& report) const {
-    if (!(radius > 0.0f)) report.error("radius", "a SphereCollider needs a radius above 0");
+    if (!(radius > 0.0f)) report.error("/radius", "a SphereCollider needs a radius above 0");
 }
 
 void SphereCollider::describe(Describe<SphereCollider>& d) {

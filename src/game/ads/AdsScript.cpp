@@ -77,10 +77,10 @@ void AdsScript::wake() {
     RequestBanner3();
     RequestBanner4();
     // All four are built before any is loaded.
-    interstitial = std::make_unique<adnet::InterstitialAd>(interstitialid);
-    interstitial2 = std::make_unique<adnet::InterstitialAd>(interstitialid2);
-    interstitial3 = std::make_unique<adnet::InterstitialAd>(interstitialid3);
-    interstitial4 = std::make_unique<adnet::InterstitialAd>(interstitialid4);
+    interstitial = std::make_unique<adnet::InterstitialAd>(interstitialid, 1);
+    interstitial2 = std::make_unique<adnet::InterstitialAd>(interstitialid2, 2);
+    interstitial3 = std::make_unique<adnet::InterstitialAd>(interstitialid3, 3);
+    interstitial4 = std::make_unique<adnet::InterstitialAd>(interstitialid4, 4);
     RequestInterstitial();
     RequestInterstitial2();
     RequestInterstitial3();
@@ -97,7 +97,7 @@ void AdsScript::start() {
 
 void AdsScript::request_banner(std::int32_t k) {
     auto& view = *banner_ref(k);
-    view = std::make_unique<adnet::BannerView>(*banner_id_copy(k), adnet::AdSize::standard, adnet::AdPosition::bottom);
+    view = std::make_unique<adnet::BannerView>(*banner_id_copy(k), adnet::AdSize::standard, adnet::AdPosition::bottom, k);
     view->load(adnet::AdRequest::Builder().build());
 }
 

@@ -127,37 +127,39 @@ struct StringKeys {
         return table[static_cast<std::size_t>(type)].view();
     }
 
+    // The named (not indexed) members with the names scripts use, in declaration order.
+    struct Named {
+        std::string_view name;
+        const KeyText* key;
+    };
+    static constexpr std::array<Named, 19> named{{
+        {"Key_LevelType", &Key_LevelType},
+        {"Key_CashtOTAL", &Key_CashtOTAL},
+        {"Key_Challenge", &Key_Challenge},
+        {"Key_Loop", &Key_Loop},
+        {"Key_Challenge_Overall", &Key_Challenge_Overall},
+        {"Key_Loop_Overall", &Key_Loop_Overall},
+        {"Key_Loop_Sound", &Key_Loop_Sound},
+        {"Key_Is_Splash", &Key_Is_Splash},
+        {"Key_Loading", &Key_Loading},
+        {"Key_Timer", &Key_Timer},
+        {"Key_Time", &Key_Time},
+        {"Key_Envoirment", &Key_Envoirment},
+        {"Key_Cars", &Key_Cars},
+        {"Key_Custom_Cars", &Key_Custom_Cars},
+        {"Key_UI", &Key_UI},
+        {"Key_Wapone", &Key_Wapone},
+        {"Key_Survival", &Key_Survival},
+        {"Key_Survival_OverAll", &Key_Survival_OverAll},
+        {"Key_Level_TypeOverAll", &Key_Level_TypeOverAll},
+    }};
+
     // The key text of a member given by its name, as headless scripts write it:
     // "Key_CashtOTAL", or an array entry "Key_Levels[3]" / "Key_Levels_Max[12]" with a
     // canonical decimal index 0...12 (no sign, no leading zero, so "010" cannot be misread as
     // octal). Anything else, the int members included, gives nullopt. The view refers to a
     // member and stays valid for the whole process.
     static constexpr std::optional<std::string_view> find(std::string_view member) {
-        struct Named {
-            std::string_view name;
-            const KeyText* key;
-        };
-        constexpr std::array<Named, 19> named{{
-            {"Key_LevelType", &Key_LevelType},
-            {"Key_CashtOTAL", &Key_CashtOTAL},
-            {"Key_Challenge", &Key_Challenge},
-            {"Key_Loop", &Key_Loop},
-            {"Key_Challenge_Overall", &Key_Challenge_Overall},
-            {"Key_Loop_Overall", &Key_Loop_Overall},
-            {"Key_Loop_Sound", &Key_Loop_Sound},
-            {"Key_Is_Splash", &Key_Is_Splash},
-            {"Key_Loading", &Key_Loading},
-            {"Key_Timer", &Key_Timer},
-            {"Key_Time", &Key_Time},
-            {"Key_Envoirment", &Key_Envoirment},
-            {"Key_Cars", &Key_Cars},
-            {"Key_Custom_Cars", &Key_Custom_Cars},
-            {"Key_UI", &Key_UI},
-            {"Key_Wapone", &Key_Wapone},
-            {"Key_Survival", &Key_Survival},
-            {"Key_Survival_OverAll", &Key_Survival_OverAll},
-            {"Key_Level_TypeOverAll", &Key_Level_TypeOverAll},
-        }};
         for (const Named& entry : named)
             if (entry.name == member) return entry.key->view();
 

@@ -10,8 +10,6 @@ struct State {
     bool video_ready = false;
     bool video_initialized = false;
     ShowResult video_result = ShowResult::finished;
-    std::array<std::string, 4> banner_ids;
-    std::array<std::string, 4> interstitial_ids;
     AdNetwork::Sink sink;
     AdPresenter* presenter = nullptr;
 };
@@ -28,12 +26,6 @@ State& state() {
     return instance;
 }
 
-int slot_of(const std::array<std::string, 4>& ids, std::string_view id) {
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (!ids[i].empty() && ids[i] == id) return static_cast<int>(i) + 1;
-    return 0;
-}
-
 }  // namespace
 
 void AdNetwork::reset() {
@@ -43,11 +35,6 @@ void AdNetwork::reset() {
 }
 
 void AdNetwork::set_sink(Sink sink) { state().sink = std::move(sink); }
-
-void AdNetwork::set_slot_ids(const std::array<std::string, 4>& banner_ids, const std::array<std::string, 4>& interstitial_ids) {
-    state().banner_ids = banner_ids;
-    state().interstitial_ids = interstitial_ids;
-}
 
 void AdNetwork::set_fill(bool fill) {
     state().fill = fill;
@@ -61,8 +48,6 @@ void AdNetwork::set_interstitial_fill(int slot, bool fill) {
 void AdNetwork::set_video_ready(bool ready) { state().video_ready = ready; }
 void AdNetwork::set_video_result(ShowResult result) { state().video_result = result; }
 
-int AdNetwork::banner_slot(std::string_view ad_unit_id) { return slot_of(state().banner_ids, ad_unit_id); }
-int AdNetwork::interstitial_slot(std::string_view ad_unit_id) { return slot_of(state().interstitial_ids, ad_unit_id); }
 bool AdNetwork::fills_banner() { return state().fill; }
 
 bool AdNetwork::fills_interstitial(int slot) {

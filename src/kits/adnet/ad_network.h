@@ -5,7 +5,6 @@
 // every load, show and hide as one line ("banner 2 loaded", "video shown default", ...).
 // Process-wide, like the ad clients of a real platform; main thread only.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,13 +23,10 @@ public:
     using Sink = std::function<void(std::string_view line)>;
 
     // Back to the state of a new process: everything filled, video neither initialized nor
-    // ready, results finished, no ids known, lines dropped.
+    // ready, results finished, lines dropped.
     static void reset();
     // Where lines go.
     static void set_sink(Sink sink);
-    // Which ad-unit id is which slot (1 to 4), so lines can name slots; an unknown id is slot 0.
-    static void set_slot_ids(const std::array<std::string, 4>& banner_ids, const std::array<std::string, 4>& interstitial_ids);
-
     // Whether loads are answered with an ad: all slots, or interstitial slot 1 to 4 alone.
     static void set_fill(bool fill);
     static void set_interstitial_fill(int slot, bool fill);
@@ -38,8 +34,6 @@ public:
     static void set_video_result(ShowResult result);
 
     // Used by the clients.
-    static int banner_slot(std::string_view ad_unit_id);
-    static int interstitial_slot(std::string_view ad_unit_id);
     static bool fills_banner();
     static bool fills_interstitial(int slot);
     static bool video_ready();

@@ -4,8 +4,8 @@
 
 namespace rb::adnet {
 
-BannerView::BannerView(std::string ad_unit_id, AdSize, AdPosition position)
-    : ad_unit_id_(std::move(ad_unit_id)), position_(position), slot_(AdNetwork::banner_slot(ad_unit_id_)) {
+BannerView::BannerView(std::string ad_unit_id, AdSize, AdPosition position, int slot)
+    : ad_unit_id_(std::move(ad_unit_id)), position_(position), slot_(slot) {
     AdNetwork::list_banner(this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// One banner placement of the banner/interstitial network.
+// One banner placement of the banner/interstitial network. The slot is the caller's own number
+// for the placement (its mediation slot, 1 to 4): lines name it, since ad-unit ids may be empty
+// or shared by several slots.
 
 #include <string>
 
@@ -12,7 +14,7 @@ enum class AdPosition { top, bottom };
 
 class BannerView {
 public:
-    BannerView(std::string ad_unit_id, AdSize size, AdPosition position);
+    BannerView(std::string ad_unit_id, AdSize size, AdPosition position, int slot);
     ~BannerView();
     BannerView(const BannerView&) = delete;
     BannerView& operator=(const BannerView&) = delete;

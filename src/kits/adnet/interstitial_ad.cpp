@@ -5,8 +5,7 @@
 
 namespace rb::adnet {
 
-InterstitialAd::InterstitialAd(std::string ad_unit_id)
-    : ad_unit_id_(std::move(ad_unit_id)), slot_(AdNetwork::interstitial_slot(ad_unit_id_)) {}
+InterstitialAd::InterstitialAd(std::string ad_unit_id, int slot) : ad_unit_id_(std::move(ad_unit_id)), slot_(slot) {}
 
 void InterstitialAd::load(const AdRequest&) {
     if (!AdNetwork::fills_interstitial(slot_)) return;

@@ -1,6 +1,7 @@
 #pragma once
 // One interstitial of the banner/interstitial network. A shown interstitial reports not loaded
-// until it is loaded again.
+// until it is loaded again. The slot is the caller's own number for it (its mediation slot, 1 to
+// 4), which lines name and fill follows, whatever ad-unit id it carries.
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace rb::adnet {
 
 class InterstitialAd {
 public:
-    explicit InterstitialAd(std::string ad_unit_id);
+    InterstitialAd(std::string ad_unit_id, int slot);
 
     // Answered at once: loaded when the network fills this slot.
     void load(const AdRequest& request);
@@ -19,6 +20,7 @@ public:
     void show();
 
     const std::string& ad_unit_id() const { return ad_unit_id_; }
+    int slot() const { return slot_; }
 
 private:
     std::string ad_unit_id_;

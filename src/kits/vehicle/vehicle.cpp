@@ -9,6 +9,7 @@
 #include "engine/game.h"
 #include "engine/physics/body.h"
 #include "engine/physics/bullet_access.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 
 namespace rb {
@@ -50,6 +51,14 @@ private:
     btCollisionWorld& world_;
     const btRigidBody& chassis_;
 };
+
+bool has_solid_collider(const Entity& e) {
+    for (const auto& c : e.components())
+        if (const auto* collider = dynamic_cast<const Collider*>(c.get()); collider && !collider->trigger) return true;
+    for (const auto& child : e.children())
+        if (has_solid_collider(*child)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -170,13 +179,14 @@ void Vehicle::on_disable() { release_rig(); }
 void Vehicle::on_destroy() { release_rig(); }
 
 void Vehicle::check(SceneCheck& report) const {
-    if (!(wheel_radius > 0.0f)) report.error("wheel_radius", "a Vehicle needs a wheel_radius above 0");
-    if (!(suspension_length > 0.0f)) report.error("suspension_length", "a Vehicle needs a suspension_length above 0");
-    if (!(motor_force >= 0.0f)) report.error("motor_force", "motor_force cannot be negative");
-    if (!(brake_force >= 0.0f)) report.error("brake_force", "brake_force cannot be negative");
+    if (!(wheel_radius > 0.0f)) report.error("/wheel_radius", "a Vehicle needs a wheel_radius above 0");
+    if (!(suspension_length > 0.0f)) report.error("/suspension_length", "a Vehicle needs a suspension_length above 0");
+    if (!(motor_force >= 0.0f)) report.error("/motor_force", "motor_force cannot be negative");
+    if (!(brake_force >= 0.0f)) report.error("/brake_force", "brake_force cannot be negative");
     if (!entity().get_component<Body>()) report.error("", "a Vehicle needs a Body on its entity");
+    else if (!has_solid_collider(entity())) report.error("", "a Vehicle needs a solid collider for its chassis");
     if (wheel_models.size() > wheels.size())
-        report.error("wheel_models", "there are more wheel models than wheels");
+        report.error("/wheel_models", "there are more wheel models than wheels");
 }
 
 void Vehicle::describe(Describe<Vehicle>& d) {

@@ -1,0 +1,120 @@
+// What recording costs a headless frame of the game's own scenes.
+//
+// BM_Frame runs frames of a scene (the menu, the play scene) as the headless runner does
+// (time per frame is 1 / items_per_second);
+// BM_RecordedFrame runs the same frames with the recorder listening, which counts the frame
+// into its current run of equal frame times and, after every frame that ends a second of game
+// time, takes a state digest (a walk over the whole scene). The ratio of the two is the
+// recording's share of a frame; "bytes_per_10min" is the recording's size for ten minutes.
+// BM_Digest times one digest alone: a sixtieth of it is the digest's share per frame.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/recorder.h"
+#include "engine/game.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "game/register_game_types.h"
+#include "game/state/StringKeys.h"
+
+namespace {
+
+using namespace rb;
+
+struct Fixture {
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SceneLibrary> library;
+    bool ok = false;
+
+    Fixture() {
+        auto read = Settings::read_file(ROADBOUND_SOURCE_DIR "/config/settings.json");
+        if (!std::holds_alternative<Settings>(read)) return;
+        settings = std::make_unique<Settings>(std::get<Settings>(std::move(read)));
+        std::vector<SceneError> errors;
+        library = SceneLibrary::load(ROADBOUND_SOURCE_DIR "/scenes", game_registry(), *settings, errors);
+        ok = errors.empty() && library;
+    }
+};
+
+const Fixture& fixture() {
+    static const Fixture f;
+    return f;
+}
+
+constexpr float frame_time = 1.0f / 60.0f;
+
+// Each iteration plays the first ten seconds of a fresh game in the scene, so both variants
+// time the same frames; making the game is not timed.
+constexpr int frames_per_iteration = 600;
+
+void run(benchmark::State& state, bool recorded) {
+    const Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the game's scenes did not load");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            GameOptions options;
+            options.log_sink = [](LogLevel, std::string_view) {};
+            Game game(game_registry(), *f.library, *f.settings, std::move(options));
+            game.system().set_opener([](std::string_view) {});
+            game.prefs().set_int(StringKeys::Key_LevelType, 1);
+            Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
+            recorder.started(game);
+            if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+                state.SkipWithError("the scene did not open");
+                return;
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < frames_per_iteration; ++i) {
+                game.frame(frame_time);
+                if (recorded) recorder.framed(frame_time);
+            }
+            state.PauseTiming();
+            recorder.finished();
+            bytes = recorder.bytes().size();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * frames_per_iteration);
+    if (recorded)
+        state.counters["bytes_per_10min"] =
+            benchmark::Counter(static_cast<double>(bytes) * 36000.0 / frames_per_iteration);
+}
+
+// One state digest of the open scene, taken by the recorder once per second of game time.
+void BM_Digest(benchmark::State& state) {
+    const Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the game's scenes did not load");
+        return;
+    }
+    GameOptions options;
+    options.log_sink = [](LogLevel, std::string_view) {};
+    Game game(game_registry(), *f.library, *f.settings, std::move(options));
+    game.prefs().set_int(StringKeys::Key_LevelType, 1);
+    if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the scene did not open");
+        return;
+    }
+    game.frame(frame_time);
+    for (auto _ : state) benchmark::DoNotOptimize(StateDigest::of(game));
+}
+
+void BM_Frame(benchmark::State& state) { run(state, false); }
+void BM_RecordedFrame(benchmark::State& state) { run(state, true); }
+
+// Scene 1 is the menu, scene 2 the play scene.
+BENCHMARK(BM_Frame)->Arg(1)->Arg(2);
+BENCHMARK(BM_RecordedFrame)->Arg(1)->Arg(2);
+BENCHMARK(BM_Digest)->Arg(1)->Arg(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,249 @@
+// Recording a headless run and replaying it: identical replays, a changed input named by the
+// frame where the state first differs, and recordings refused for what they were made with.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/recording.h"
+#include "app/replay.h"
+#include "app/sim_runner.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+namespace rb {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string scenes_dir = ROADBOUND_SCENES_DIR;
+const std::string settings_file = ROADBOUND_CONFIG_DIR "/settings.json";
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+Recording decoded(const std::string& bytes) {
+    auto r = Recording::decode(bytes);
+    if (auto* bad = std::get_if<std::string>(&r)) ADD_FAILURE() << *bad;
+    return std::holds_alternative<Recording>(r) ? std::get<Recording>(std::move(r)) : Recording{};
+}
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "replay_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Records the script; its expectations must hold.
+    std::string record(const std::string& script, const std::string& name, const std::string& prefs = ":memory:",
+                       std::uint64_t seed = 1) {
+        SimOptions sim;
+        sim.script_file = name + ".scn";
+        sim.script_text = script;
+        sim.scenes_dir = scenes_dir;
+        sim.settings_file = settings_file;
+        sim.prefs_path = prefs;
+        sim.seed = seed;
+        sim.quiet = true;
+        sim.record_file = file(name + ".rbrec");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(run_sim(sim, out, err), 0) << out.str() << err.str();
+        return sim.record_file;
+    }
+
+    Outcome replay(const std::string& path, const std::string& scenes = scenes_dir, const std::string& settings = settings_file) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = run_replay({path, scenes, settings}, out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ReplayTest, RecordedScenariosReplayIdentically) {
+    // Menus and buttons, the play scene's countdown and pause, random choices of the spawner
+    // and of a random start.
+    for (const char* name : {"full_game", "pause_time_scale", "spawner_cadence", "level_type_13_random_start",
+                             "ads_rotation_across_scenes"}) {
+        SCOPED_TRACE(name);
+        const std::string script = read_bytes(fs::path(TEST_SCENARIOS_DIR) / (std::string(name) + ".scn"));
+        ASSERT_FALSE(script.empty());
+        const std::string path = record(script, name, ":memory:", 7);
+        const Recording r = decoded(read_bytes(path));
+        EXPECT_EQ(r.seed, 7u);
+        EXPECT_GT(r.frame_count(), 0u);
+        EXPECT_FALSE(r.checkpoints.empty());
+        EXPECT_FALSE(r.inputs.empty());
+        const Outcome replayed = replay(path);
+        EXPECT_EQ(replayed.code, 0) << replayed.err;
+        EXPECT_EQ(replayed.out, "replay: identical\n");
+    }
+}
+
+TEST_F(ReplayTest, StoredValuesAtTheStartAreRecordedAndReplayed) {
+    const std::string store = file("prefs.sqlite3");
+    {
+        Log log;
+        Prefs prefs(log, store);
+        ASSERT_TRUE(prefs.persistent());
+        prefs.set_int("1574684484", 3);  // Key_LevelType
+        prefs.set_int("key-the-game-never-reads", -5);
+    }
+    const std::string path = record("open 2\nframes 200\n", "stored", store);
+    const Recording r = decoded(read_bytes(path));
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {{"1574684484", 3}, {"key-the-game-never-reads", -5}};
+    EXPECT_EQ(r.stored, expected);
+    EXPECT_EQ(replay(path).out, "replay: identical\n");
+
+    // Without them the replay starts from another state.
+    Recording bare = r;
+    bare.stored.clear();
+    write_bytes(file("bare.rbrec"), bare.encode());
+    const Outcome changed = replay(file("bare.rbrec"));
+    EXPECT_EQ(changed.code, 1);
+    EXPECT_EQ(changed.out.rfind("replay: diverged at frame ", 0), 0u) << changed.out;
+}
+
+TEST_F(ReplayTest, OneChangedInputNamesTheFrameWhereItDiverges) {
+    struct Case {
+        std::vector<std::string> input;
+        std::vector<std::string> changed;
+        const char* part;
+    };
+    const std::vector<Case> cases = {
+        {{"pref", "set", "Key_CashtOTAL", "40"}, {"pref", "set", "Key_CashtOTAL", "41"}, "stored values differ"},
+        {{"move", "HUD", "0", "0", "0"}, {"move", "HUD", "0", "0", "0.5"}, "transforms differ"},
+        {{"deactivate", "HUD/Main/Cash"}, {"activate", "HUD/Main/Cash"}, "active flags differ"},
+        {{"timescale", "0.5"}, {"timescale", "0.25"}, "the clock differs"},
+    };
+    for (const Case& c : cases) {
+        std::string step;
+        for (const std::string& w : c.input) step += w + " ";
+        SCOPED_TRACE(step);
+        const std::string script = "pref set Key_LevelType 5\nopen 2\nframes 150\n" + step + "\nframes 200\n";
+        const std::string path = record(script, "changed");
+        Recording r = decoded(read_bytes(path));
+        EXPECT_EQ(replay(path).out, "replay: identical\n");
+
+        Recording::Input* input = nullptr;
+        for (Recording::Input& i : r.inputs)
+            if (i.words == c.input) input = &i;
+        ASSERT_NE(input, nullptr);
+        ASSERT_EQ(input->frame, 150u);
+        input->words = c.changed;
+        // The first checkpoint after the changed input, and the one before it.
+        std::uint64_t first_after = 0;
+        std::uint64_t before = 0;
+        for (const Recording::Checkpoint& checkpoint : r.checkpoints) {
+            if (checkpoint.frame <= input->frame) before = checkpoint.frame;
+            else if (first_after == 0) first_after = checkpoint.frame;
+        }
+        ASSERT_GT(first_after, 0u);
+        write_bytes(file("changed.rbrec"), r.encode());
+        const Outcome changed = replay(file("changed.rbrec"));
+        EXPECT_EQ(changed.code, 1);
+        EXPECT_EQ(changed.out, "replay: diverged at frame " + std::to_string(first_after) + ": " + c.part +
+                                   " (identical at frame " + std::to_string(before) + ")\n");
+    }
+}
+
+TEST_F(ReplayTest, RecordingsOfOtherVersionsScenesOrSettingsAndDamagedFilesAreRefused) {
+    const std::string path = record("open 1\nframes 90\n", "base");
+    const std::string bytes = read_bytes(path);
+    Recording other_version = decoded(bytes);
+    other_version.version = "0.0.0-other";
+    write_bytes(file("version.rbrec"), other_version.encode());
+    const std::string other_settings = file("settings.json");
+    write_bytes(other_settings, read_bytes(settings_file) + "\n");
+    write_bytes(file("truncated.rbrec"), bytes.substr(0, bytes.size() / 2));
+    write_bytes(file("garbage.rbrec"), "RBREC1\nnot really");
+
+    struct Case {
+        std::string file;
+        std::string scenes;
+        std::string settings;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {file("version.rbrec"), scenes_dir, settings_file,
+         "replay: " + file("version.rbrec") + " was recorded by roadbound 0.0.0-other, this is roadbound "},
+        {path, TEST_DATA_DIR "/lifecycle", settings_file,
+         "replay: " + path + " was recorded with other scenes than " TEST_DATA_DIR "/lifecycle"},
+        {path, scenes_dir, other_settings, "replay: " + path + " was recorded with other settings than " + other_settings},
+        {file("truncated.rbrec"), scenes_dir, settings_file, "replay: " + file("truncated.rbrec") + ": a damaged "},
+        {file("garbage.rbrec"), scenes_dir, settings_file, "replay: " + file("garbage.rbrec") + ": a damaged header"},
+        {file("missing.rbrec"), scenes_dir, settings_file, "replay: " + file("missing.rbrec") + ": cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome refused = replay(c.file, c.scenes, c.settings);
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+TEST_F(ReplayTest, DamagedRecordingsAreReadSafely) {
+    const std::string bytes = read_bytes(record("open 1\nframes 30\nclick Main/Missions\nframes 100\n", "base"));
+    // Every cut and a changed byte at every place: refused, or read as what is left.
+    int refused = 0;
+    for (std::size_t size = 0; size <= bytes.size(); ++size)
+        refused += std::holds_alternative<std::string>(Recording::decode(bytes.substr(0, size)));
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+        if (auto r = Recording::decode(damaged); std::holds_alternative<Recording>(r)) {
+            EXPECT_LE(std::get<Recording>(r).inputs.size(), 100u);
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(ReplayTest, RecordingKeepsInputsAndFrameTimesCompact) {
+    // Ten minutes at 60 frames per second with a steering change every frame, the worst case
+    // of the desktop game.
+    std::string script = "open 1\n";
+    for (int f = 0; f < 600 * 60; ++f) script += "axis Steer " + std::to_string((f % 200) / 100.0 - 1.0) + "\nframes 1\n";
+    const std::string path = record(script, "long");
+    const auto size = fs::file_size(path);
+    EXPECT_LT(size, 1024u * 1024u);
+    const Recording r = decoded(read_bytes(path));
+    EXPECT_EQ(r.frame_count(), 36000u);
+    EXPECT_EQ(r.inputs.size(), 36001u);
+    EXPECT_EQ(replay(path).out, "replay: identical\n");
+    std::cout << "ten minutes with an input every frame: " << size << " bytes\n";
+}
+
+}  // namespace
+}  // namespace rb

@@ -152,8 +152,8 @@ public:
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
-        listener_.finished();
         if (host_) host_->finished(*game_);
+        listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -195,9 +195,9 @@ private:
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
             const float real_dt = listener_.frame_time(1.0f / fps_);
-            if (host_) host_->frame(*game_, real_dt);
-            else game_->frame(real_dt);
+            game_->frame(real_dt);
             listener_.framed(real_dt);
+            if (host_) host_->framed(*game_);
         }
     }
 

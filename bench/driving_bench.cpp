@@ -4,6 +4,8 @@
 // drive, the contact rules, the countdown, the spawner and the HUD all run. The goal is under
 // 0.24 s of CPU time per run, i.e. at least 500 times real time; the "x_real_time" counter gives
 // that ratio (120 s divided by the CPU time of one run). Opening the scene is not timed.
+// BM_ParkedLevel120s runs the same scene and frames with no input (both vehicles stand still):
+// the difference is what driving costs.
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +50,7 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void BM_DrivingLevel120s(benchmark::State& state) {
+void run_level(benchmark::State& state, bool drive) {
     const Assets& a = assets();
     if (!a.library) {
         state.SkipWithError("the game's scenes or settings could not be read");
@@ -64,26 +66,33 @@ void BM_DrivingLevel120s(benchmark::State& state) {
         game->prefs().set_int(rb::StringKeys::Key_Loop, 10);
         game->prefs().set_int(rb::StringKeys::Key_Levels[1].view(), 10);
         game->scenes().open_now(2);
+        // The vehicle is made before the first frame.
+        game->frame(1.0f / frames_per_second);
         rb::Entity* vehicle = game->scenes().find("Vehicle");
-        const glm::vec3 start = vehicle ? vehicle->transform().position() : glm::vec3(0.0f);
+        const bool has_vehicle = vehicle != nullptr;
+        const glm::vec3 start = has_vehicle ? vehicle->transform().position() : glm::vec3(0.0f);
         state.ResumeTiming();
 
         const double cpu_before = cpu_seconds();
-        game->input().set_axis("Vertical", 1.0f);
+        if (drive) game->input().set_axis("Vertical", 1.0f);
         for (int frame = 0; frame < frames_per_second * simulated_seconds; ++frame) {
             // Swing the steering every 4 s so the vehicles turn, brake into turns and hit things.
-            game->input().set_axis("Horizontal", (frame / (4 * frames_per_second)) % 2 == 0 ? 0.6f : -0.6f);
+            if (drive) game->input().set_axis("Horizontal", (frame / (4 * frames_per_second)) % 2 == 0 ? 0.6f : -0.6f);
             game->frame(1.0f / frames_per_second);
         }
         cpu_total += cpu_seconds() - cpu_before;
 
         state.PauseTiming();
         vehicle = game->scenes().find("Vehicle");
-        const bool drove = vehicle && glm::length(vehicle->transform().position() - start) > 10.0f;
+        if (!has_vehicle || !vehicle) {
+            state.SkipWithError("the play scene made no vehicle");
+            return;
+        }
+        const bool drove = glm::length(vehicle->transform().position() - start) > 10.0f;
         game.reset();
         state.ResumeTiming();
-        if (!drove) {
-            state.SkipWithError("the vehicle did not drive");
+        if (drove != drive) {
+            state.SkipWithError(drive ? "the vehicle did not drive" : "the parked vehicle moved");
             return;
         }
     }
@@ -91,7 +100,10 @@ void BM_DrivingLevel120s(benchmark::State& state) {
     state.counters["cpu_s_per_run"] = per_run;
     state.counters["x_real_time"] = simulated_seconds / per_run;
 }
+void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true); }
+void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false); }
 BENCHMARK(BM_DrivingLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParkedLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

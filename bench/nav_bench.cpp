@@ -331,8 +331,11 @@ void BM_OpenSceneNav(benchmark::State& state) {
     state.counters["mesh_ms"] = 1000.0 * mesh_seconds / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_ChaseNavLayer)->Arg(100)->Arg(1'000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChaseRawDetour)->Arg(100)->Arg(1'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each iteration is a fresh scene and 300 frames; the small crowd gets more of them, to even out noise.
+BENCHMARK(BM_ChaseNavLayer)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseNavLayer)->Arg(1'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseRawDetour)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseRawDetour)->Arg(1'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSceneNav)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,10 @@
 // Allocations through operator new during the timed steps are counted ("allocs_per_step" must
 // read 0: steps may not allocate; Bullet's own pools are not counted).
 //
+// BM_LayerStaticLevel / BM_RawStaticLevel: 1,000 static boxes and one resting body; the layer
+// keeps static objects asleep and refreshes only the bounds of those its entities moved, raw
+// Bullet (default settings) refreshes every bound on every step.
+//
 // BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
 //
 // Run in a Release build: ./bench/physics_bench
@@ -159,6 +163,64 @@ void BM_RawBoxes(benchmark::State& state) {
     gDisableDeactivation = false;
 }
 BENCHMARK(BM_RawBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A level of n static boxes (children of one "Level" entity, as scenes group their scenery) and
+// one dynamic box resting among them: what the layer spends on static colliders per step.
+std::string level_scene(int n) {
+    std::string s = R"({ "entities": [ { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [2000, 1, 2000] } } ] },
+      { "name": "Crate", "position": [0.75, 0.5, 0.75], "components": [ { "type": "Body" }, { "type": "BoxCollider" } ] },
+      { "name": "Level", "position": [0, 0, 0], "children": [)";
+    for (int i = 0; i < n; ++i) {
+        const btVector3 p = box_position(i, n) * 2.0f;
+        s += std::string(i ? ", " : "") + R"({ "name": "Block", "position": [)" + std::to_string(p.x()) + ", 0.5, " +
+             std::to_string(p.z()) + R"(], "components": [ { "type": "BoxCollider" } ] })";
+    }
+    return s + "] } ] }";
+}
+
+void BM_LayerStaticLevel(benchmark::State& state) {
+    gDisableDeactivation = true;
+    SceneGame s(level_scene(static_cast<int>(state.range(0))));
+    if (!s.game) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    rb::PhysicsWorld& world = s.game->physics();
+    for (int i = 0; i < 50; ++i) world.step(step);
+    for (auto _ : state) world.step(step);
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_LayerStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawStaticLevel(benchmark::State& state) {
+    gDisableDeactivation = true;
+    const int n = static_cast<int>(state.range(0));
+    RawWorld raw;
+    btBoxShape floor_shape(btVector3(1000, 0.5f, 1000));
+    btBoxShape block_shape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    auto add_static = [&](btCollisionShape& shape, const btVector3& at) {
+        statics.push_back(std::make_unique<btCollisionObject>());
+        statics.back()->setCollisionShape(&shape);
+        statics.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        statics.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        raw.world.addCollisionObject(statics.back().get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    };
+    add_static(floor_shape, {0, -0.5f, 0});
+    for (int i = 0; i < n; ++i) add_static(block_shape, box_position(i, n) * 2.0f);
+    btVector3 inertia;
+    block_shape.calculateLocalInertia(1.0f, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &block_shape, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(0.75f, 0.5f, 0.75f));
+    btRigidBody crate(info);
+    raw.world.addRigidBody(&crate);
+    for (int i = 0; i < 50; ++i) raw.world.stepSimulation(step, 0, step);
+    for (auto _ : state) raw.world.stepSimulation(step, 0, step);
+    raw.clear();
+    gDisableDeactivation = false;
+}
+BENCHMARK(BM_RawStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 constexpr const char* vehicle_scene = R"({ "entities": [
   { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [100000, 1, 100000] } } ] },

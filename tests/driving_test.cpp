@@ -46,7 +46,7 @@ TEST_F(BusStop, ShowsOneToThreePassengersAndCountsThem) {
         g.prefs().set_int(StringKeys::Key_LevelType, bus_level_type);
         ASSERT_TRUE(g.scenes().open_now(2));
         g.frame(1.0f / 60.0f);
-        const PassengerManager& manager = test::component_at<PassengerManager>(g.scenes(), "Passengers");
+        const PassengerManager& manager = test::component_at<PassengerManager>(g.scenes(), "PassengerCount");
         ASSERT_EQ(manager.Returmaxpassengers(), 4) << "seed " << seed;
         Entity& stop = test::entity_at(g.scenes(), stop_path);
         const int shown = shown_passengers(stop);

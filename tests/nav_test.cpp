@@ -228,6 +228,22 @@ TEST_F(Nav, TurningIsLimitedByAngularSpeed) {
     EXPECT_NEAR(entity("Walker").transform().forward().x, 1.0f, 0.01f);
 }
 
+TEST_F(Nav, SpeedSetWhileWalkingTakesEffect) {
+    Triangles t;
+    t.plane(-15, -15, 15, 15);
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    a.set_destination({12, 0, 0});
+    frames(60);
+    EXPECT_NEAR(glm::length(a.velocity()), 3.5f, 0.1f);
+    a.speed = 1.0f;
+    frames(60);
+    const float x = at("Walker").x;
+    frames(60);
+    EXPECT_NEAR(at("Walker").x - x, 1.0f, 0.05f);
+    EXPECT_NEAR(glm::length(a.velocity()), 1.0f, 0.02f);
+}
+
 TEST_F(Nav, StoppingDistanceStopsShort) {
     Triangles t;
     t.plane(-15, -15, 15, 15);
@@ -275,6 +291,7 @@ TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {
         glm::vec3 nearest;  // the nearest point of the agent's own ground
     };
     const Case cases[] = {
+        {"on the island, off the agent's line", {25, 0, 2}, *nav().nearest_point({10, 0, 2}, 2.0f)},
         {"on the island", {25, 0, 0}, edge},
         {"far from any ground", {0, 0, -40}, *nav().nearest_point({0, 0, -10}, 2.0f)},
     };
@@ -485,6 +502,17 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
         ASSERT_TRUE(nav().build(t.vertices, t.indices)) << c.what;
         EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache) << c.what;
     }
+
+    // A sound file whose data is no mesh Detour takes is rebuilt over too.
+    warnings_.clear();
+    std::string problem;
+    ASSERT_TRUE(rb::NavMeshCache(cache_.path()).write(key, std::vector<unsigned char>(64, 7), problem)) << problem;
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("Detour refused its data"), std::string::npos) << warnings_[0];
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
 }
 
 TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {

@@ -250,6 +250,27 @@ TEST_F(Physics, FallingBodyReportsOneCollisionEnterToBothSidesAndFollowsItsBody)
     EXPECT_NEAR(entity("Ball").transform().position().y, 0.5f, 0.05f);
 }
 
+TEST_F(Physics, ZoneSwitchedOnAroundASleepingBodyReportsItAndKeepsReportingIt) {
+    open(fall_scene);
+    frames(300);  // the ball has lain still long enough to sleep
+    entity("Gate").set_active(true);
+    // The ball's collider is older than the gate's, so its side comes first.
+    EXPECT_EQ(frame(), (Lines{"Ball.trigger_enter Gate", "Gate.trigger_enter Ball"}));
+    EXPECT_EQ(frame(), (Lines{"Ball.trigger_stay Gate", "Gate.trigger_stay Ball"}));
+    EXPECT_EQ(frame(), (Lines{"Ball.trigger_stay Gate", "Gate.trigger_stay Ball"}));
+    move("Gate", {0, 10, 0});
+    EXPECT_EQ(frame(), (Lines{"Ball.trigger_exit Gate", "Gate.trigger_exit Ball"}));
+}
+
+TEST_F(Physics, BodyAsleepOnAColliderThatGoesFalls) {
+    open(fall_scene);
+    frames(300);
+    const float resting = entity("Ball").transform().position().y;
+    entity("Floor").set_active(false);
+    frames(10);
+    EXPECT_LT(entity("Ball").transform().position().y, resting - 0.1f);
+}
+
 TEST_F(Physics, CompoundPartsReportToTheirOwnEntityAndToTheBodysEntity) {
     open(compound_scene);
     frame();

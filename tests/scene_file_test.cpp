@@ -502,9 +502,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"entities_101_deep",
                  {{"s.json", chain_scene(101)}},
                  {{"s.json", deepest_entity, {"entities nest deeper than 100 levels"}}}},
+        // Every template adds two levels, its root and the placement of the next: T0 of a chain
+        // up to T49 is 99 levels deep, placed in a scene 100.
+        FileCase{"templates_placing_each_other_100_deep_are_fine", template_chain(49), {}},
         FileCase{"templates_placing_each_other_101_deep",
-                 template_chain(100),
-                 {{"templates/T100.json", "", {"entities nest deeper than 100 levels"}}}},
+                 template_chain(50),
+                 {{"templates/T0.json", "", {"entities nest deeper than 100 levels", R"(a copy of template "T0" here)"}},
+                  {"s.json", "/entities/0", {"entities nest deeper than 100 levels", R"(a copy of template "T0" here)"}}}},
         FileCase{"empty_name", {{"s.json", entity_named("")}}, {{"s.json", "/entities/0/name", {addressable}}}},
         FileCase{"slash_name", {{"s.json", entity_named("/")}}, {{"s.json", "/entities/0/name", {addressable}}}},
         FileCase{"name_with_a_slash", {{"s.json", entity_named("a/b")}}, {{"s.json", "/entities/0/name", {addressable}}}},
@@ -521,6 +525,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"s.json", R"({ "entities": [ { "name": "A", "components": [ { "type": ")" + huge_name + R"(" } ] } ] })"}},
                  {{"s.json", "/entities/0/components/0/type", {"unknown component type \"GGG"}}}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// Templates of one scene file that place each other: a chain of 20,000 placements (a deep
+// recursion for the builder), and 30 templates each placing the next twice (2^30 entities).
+TEST_F(SceneFileTest, TemplatesThatMultiplyOrChainWithoutEndAreRefusedQuickly) {
+    struct Case {
+        const char* name;
+        int templates;
+        int placements;  // of the next template, in each
+        const char* says;
+    };
+    for (const Case c : {Case{"chain", 20'000, 1, "entities nest deeper than 100 levels"},
+                         Case{"doubling", 30, 2, "makes more than 10000 entities"}}) {
+        SCOPED_TRACE(c.name);
+        std::string templates;
+        for (int i = 0; i < c.templates; ++i) {
+            std::string next = R"({ "template": "T)" + std::to_string(i + 1) + R"(" })";
+            std::string node = c.placements == 1 ? next : R"({ "name": "N", "children": [ )" + next + ", " + next + " ] }";
+            templates += R"("T)" + std::to_string(i) + R"(": )" + node + ", ";
+        }
+        templates += R"("T)" + std::to_string(c.templates) + R"(": { "name": "Leaf" })";
+        load({{"s.json", R"({ "templates": { )" + templates + R"( }, "entities": [ { "template": "T0" } ] })"}});
+        ASSERT_FALSE(errors_.empty());
+        for (const rb::SceneError& e : errors_) ASSERT_NE(e.message.find(c.says), std::string::npos) << e.text();
+        EXPECT_TRUE(std::any_of(errors_.begin(), errors_.end(), [](const rb::SceneError& e) { return e.pointer == "/entities/0"; }))
+            << "the scene's own placement is refused";
+    }
+}
 
 // The suggestion looks only near the diagonal of the edit table and skips names whose lengths
 // differ by 3 or more; it must still pick what the whole table would.

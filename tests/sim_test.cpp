@@ -215,6 +215,34 @@ TEST(Sim, KeyAndAnimationStepsAreCheckedWhenTheScriptIsRead) {
     }
 }
 
+TEST(Sim, HitKillAndRemoveStepsAreCheckedWhenTheScriptIsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"open 0\nhit\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nhit Zombie lots\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nhit Zombie 10 20\n", "test.scn:2: hit takes PATH [AMOUNT]"},
+        {"open 0\nkill Zombie 10\n", "test.scn:2: kill takes a PATH"},
+        {"open 0\nremove Zombie -1\n", "test.scn:2: remove takes PATH [SECONDS]"},
+        {"hit Zombie\nopen 0\n", "test.scn:1: \"hit\" cannot run before the first open"},
+    };
+    for (const auto& [script, message] : cases) {
+        const SimResult r = run(script, TEST_DATA_DIR "/creatures");
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+// A hit or kill request that finds no damage receiver on the entity or above it fails its line.
+TEST(Sim, HitsWithoutReceiversFail) {
+    const SimResult r = run("open 0\nhit Player\nkill Ground\nhit Zombie/StepLeft 5\nexpect field Zombie Movenav.life 90\n",
+                            TEST_DATA_DIR "/creatures");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("step failed at line 2: neither the entity at Player nor an ancestor has a DamageReceiver"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("step failed at line 3: neither the entity at Ground nor an ancestor has a DamageReceiver"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(last_line(r.out), "1 passed, 2 failed");
+}
+
 // A save that is not a database: moved aside untouched, reported, and the game starts from defaults.
 TEST(Sim, BrokenSaveIsMovedAsideAndTheGameStartsFromDefaults) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "roadbound-sim-broken-save";

@@ -2,7 +2,12 @@
 // input, brakes stop it and reverse it, steering turns it; the hold buttons feed the axes; the
 // follow camera sits behind and above.
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -110,5 +115,39 @@ TEST_F(VehicleTest, FollowCameraSitsBehindAndAboveLookingAtTheTarget) {
     EXPECT_NEAR(cam.position().z, c.z - 6.0f, 0.1f);
     EXPECT_GT(glm::dot(cam.forward(), glm::normalize(c - cam.position())), 0.999f);
 }
+
+struct BadVehicle {
+    const char* components;
+    const char* pointer;
+    const char* says;
+};
+
+class VehicleSceneErrors : public ::testing::TestWithParam<BadVehicle> {};
+
+TEST_P(VehicleSceneErrors, AreFoundWhenTheSceneIsRead) {
+    namespace fs = std::filesystem;
+    const BadVehicle& c = GetParam();
+    std::string pattern = (fs::temp_directory_path() / "rb_vehicle_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir(pattern);
+    std::ofstream(dir / "build.json") << R"({ "scenes": ["car.json"] })";
+    std::ofstream(dir / "car.json") << R"({ "entities": [ { "name": "Car", "components": )" << c.components << " } ] }";
+    std::vector<rb::SceneError> errors;
+    rb::SceneLibrary::load(dir, rb::game_registry(), errors);
+    fs::remove_all(dir);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no error" : errors[1].text());
+    EXPECT_EQ(errors[0].pointer, c.pointer);
+    EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VehicleSceneErrors,
+    ::testing::Values(BadVehicle{R"([ { "type": "BoxCollider" }, { "type": "Vehicle" } ])", "/entities/0/components/1", "needs a Body"},
+                      BadVehicle{R"([ { "type": "Body" }, { "type": "SphereCollider", "fields": { "trigger": true } }, { "type": "Vehicle" } ])",
+                                 "/entities/0/components/2", "solid collider"},
+                      BadVehicle{R"([ { "type": "Body" }, { "type": "BoxCollider" }, { "type": "Vehicle", "fields": { "wheel_radius": 0 } } ])",
+                                 "/entities/0/components/2/fields/wheel_radius", "above 0"},
+                      BadVehicle{R"([ { "type": "Body" }, { "type": "BoxCollider" }, { "type": "Vehicle", "fields": { "wheel_models": [ { "ref": "Car" } ] } } ])",
+                                 "/entities/0/components/2/fields/wheel_models", "more wheel models"}));
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "app/crash_report.h"
 #include "app/data_paths.h"
 #include "app/replay.h"
+#include "app/demo_pictures.h"
+#include "app/play_options.h"
 #include "app/sim_runner.h"
+#include "engine/prefs.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "game/register_game_types.h"
@@ -24,8 +27,9 @@ constexpr const char* usage = R"(Usage: roadbound [COMMAND] [OPTION]...
 A single-player 3D driving game.
 
 Commands:
+  play          open the game's window (the default); without a display, say so and
+                run the demo instead
   demo          boot the game headless into the play scene and print its transcript
-                (the default)
   sim SCRIPT    play a scenario script headless, print the transcript and check its
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
@@ -44,6 +48,18 @@ Options:
       --quiet            print only failures and the summary line
   -h, --help             show this help and exit
   -V, --version          show the version and exit
+
+Window options (play):
+      --fullscreen       fill the screen
+      --no-vsync         draw as fast as the machine can
+      --size WxH         the window's size (default 1280x720)
+      --frames N         stop after N frames of 1/60 s each
+      --screenshot FILE  write the last frame drawn as a PNG picture
+      --script FILE      drive the window with a scenario script (see sim); clicks
+                         press the button's place on the screen
+      --stats            print the time to the first frame and the frame rate
+  demo --screenshots DIR also save pictures of the menu, the level selection and
+                         a driving view into DIR (needs a display or xvfb-run)
 )";
 
 // The demo: the game's boot through the loading scene into the play scene.
@@ -75,20 +91,57 @@ int check(const std::string& scenes_dir, const std::string& settings_file) {
     return 0;
 }
 
+bool parse_count(const std::string& option, const char* text, std::uint64_t& out) {
+    const std::string word = text;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    if (ec == std::errc() && end == word.data() + word.size()) return true;
+    std::cerr << "roadbound: " << option << " takes a whole number, not '" << word << "'\n";
+    return false;
+}
+
+bool parse_size(const char* text, int& width, int& height) {
+    const std::string word = text;
+    const std::size_t x = word.find('x');
+    int w = 0, h = 0;
+    if (x != std::string::npos) {
+        auto [wend, wec] = std::from_chars(word.data(), word.data() + x, w);
+        auto [hend, hec] = std::from_chars(word.data() + x + 1, word.data() + word.size(), h);
+        if (wec == std::errc() && hec == std::errc() && wend == word.data() + x && hend == word.data() + word.size() && w >= 64 &&
+            h >= 64 && w <= 16384 && h <= 16384) {
+            width = w;
+            height = h;
+            return true;
+        }
+    }
+    std::cerr << "roadbound: --size takes WIDTHxHEIGHT (64 to 16384 each), not '" << word << "'\n";
+    return false;
+}
+
 }  // namespace
 
-int run_command_line(int argc, char** argv) {
-    enum { opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record };
+int run_command_line(int argc, char** argv, PlayFunction play) {
+    enum {
+        opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_fullscreen, opt_no_vsync, opt_size, opt_frames,
+        opt_screenshot, opt_script, opt_stats, opt_screenshots, opt_record
+    };
     static const option long_options[] = {
-        {"scenes", required_argument, nullptr, opt_scenes}, {"settings", required_argument, nullptr, opt_settings},
-        {"prefs", required_argument, nullptr, opt_prefs},   {"seed", required_argument, nullptr, opt_seed},
-        {"quiet", no_argument, nullptr, opt_quiet},         {"help", no_argument, nullptr, 'h'},
-        {"record", required_argument, nullptr, opt_record},
-        {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0},
+        {"scenes", required_argument, nullptr, opt_scenes},   {"settings", required_argument, nullptr, opt_settings},
+        {"prefs", required_argument, nullptr, opt_prefs},     {"seed", required_argument, nullptr, opt_seed},
+        {"quiet", no_argument, nullptr, opt_quiet},           {"fullscreen", no_argument, nullptr, opt_fullscreen},
+        {"no-vsync", no_argument, nullptr, opt_no_vsync},     {"size", required_argument, nullptr, opt_size},
+        {"frames", required_argument, nullptr, opt_frames},   {"screenshot", required_argument, nullptr, opt_screenshot},
+        {"script", required_argument, nullptr, opt_script},   {"stats", no_argument, nullptr, opt_stats},
+        {"screenshots", required_argument, nullptr, opt_screenshots}, {"record", required_argument, nullptr, opt_record},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},               {nullptr, 0, nullptr, 0},
     };
     SimOptions sim;
     sim.scenes_dir = default_scenes_dir();
     sim.settings_file = default_settings_file();
+    PlayOptions window;
+    bool prefs_given = false;
+    bool window_only = false;  // an option that means nothing without the window
+    std::string pictures_dir;
     optind = 1;
     for (;;) {
         const int c = getopt_long(argc, argv, "hV", long_options, nullptr);
@@ -96,28 +149,77 @@ int run_command_line(int argc, char** argv) {
         switch (c) {
             case opt_scenes: sim.scenes_dir = optarg; break;
             case opt_settings: sim.settings_file = optarg; break;
-            case opt_prefs: sim.prefs_path = optarg; break;
-            case opt_seed: {
-                const std::string text = optarg;
-                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sim.seed);
-                if (ec != std::errc() || end != text.data() + text.size()) {
-                    std::cerr << "roadbound: --seed takes a whole number, not '" << text << "'\n";
-                    return 2;
-                }
+            case opt_prefs:
+                sim.prefs_path = optarg;
+                prefs_given = true;
                 break;
-            }
+            case opt_seed:
+                if (!parse_count("--seed", optarg, sim.seed)) return 2;
+                break;
             case opt_quiet: sim.quiet = true; break;
             case opt_record: sim.record_file = optarg; break;
-            case 'h': std::cout << usage; return 0;
+            case opt_fullscreen: window.fullscreen = true; break;
+            case opt_no_vsync: window.vsync = false; break;
+            case opt_size:
+                if (!parse_size(optarg, window.width, window.height)) return 2;
+                break;
+            case opt_frames:
+                if (!parse_count("--frames", optarg, window.frames)) return 2;
+                window_only = true;
+                break;
+            case opt_screenshot:
+                window.screenshot = optarg;
+                window_only = true;
+                break;
+            case opt_script:
+                window.script = optarg;
+                window_only = true;
+                break;
+            case opt_stats: window.stats = true; break;
+            case opt_screenshots: pictures_dir = optarg; break;
+            case 'h': std::cout << usage << '\n' << play_bindings; return 0;
             case 'V': std::cout << "roadbound " << ROADBOUND_VERSION << '\n'; return 0;
             default: std::cerr << "Try 'roadbound --help' for more information.\n"; return 2;
         }
     }
     std::vector<std::string> words(argv + optind, argv + argc);
-    const std::string command = words.empty() ? "demo" : words[0];
+    const std::string command = words.empty() ? (play ? "play" : "demo") : words[0];
     CrashReport::install(ROADBOUND_VERSION);
     const std::unique_ptr<CrashDrill> drill = CrashDrill::from_environment();
     sim.listener = drill.get();
+    auto run_demo = [&]() {
+        sim.script_file = "demo";
+        sim.script_text = demo_script;
+        const int status = run_sim(sim, std::cout, std::cerr);
+        if (pictures_dir.empty()) return status;
+        const int pictures = save_demo_pictures(pictures_dir, sim);
+        return status != 0 ? status : pictures;
+    };
+    if (command == "play" && words.size() <= 1) {
+        if (!play) {
+            std::cerr << "roadbound: this build has no window; try 'roadbound demo'\n";
+            return 2;
+        }
+        window.scenes_dir = sim.scenes_dir;
+        window.settings_file = sim.settings_file;
+        // A player's run keeps their progress; a scripted run keeps nothing unless told.
+        window.prefs_path = prefs_given ? sim.prefs_path : window.script.empty() ? Prefs::default_path() : ":memory:";
+        window.seed = sim.seed;
+        window.quiet = sim.quiet;
+        const int status = play(window);
+        if (status != play_no_display) return status;
+        // Pictures and scripts need the window; a plain start falls back on the demo.
+        if (window_only) {
+            std::cerr << "; --frames, --screenshot and --script need one\n";
+            return 2;
+        }
+        std::cerr << "; running the headless demo instead\n";
+        return run_demo();
+    }
+    if (window_only) {
+        std::cerr << "roadbound: --frames, --screenshot and --script belong to play\n";
+        return 2;
+    }
     if (command == "sim" && words.size() == 2) {
         sim.script_file = words[1];
         return run_sim(sim, std::cout, std::cerr);
@@ -126,11 +228,7 @@ int run_command_line(int argc, char** argv) {
         return run_replay({words[1], sim.scenes_dir, sim.settings_file}, std::cout, std::cerr);
     }
     if (command == "check" && words.size() == 1) return check(sim.scenes_dir, sim.settings_file);
-    if (command == "demo" && words.size() <= 1) {
-        sim.script_file = "demo";
-        sim.script_text = demo_script;
-        return run_sim(sim, std::cout, std::cerr);
-    }
+    if (command == "demo" && words.size() <= 1) return run_demo();
     std::cerr << "roadbound: "
               << (command == "sim"      ? "sim takes one SCRIPT"
                   : command == "replay" ? "replay takes one FILE"

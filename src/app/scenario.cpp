@@ -113,6 +113,9 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                : "wait takes seconds (>= 0), fewer than 2^63 frames at the frame rate";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
+    if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
+    if (step == "kill") return args(1) ? "" : "kill takes a PATH";
+    if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";
     if (step == "quit") return args(0) ? "" : "quit takes nothing";
     if (step == "call")
         return (args(2) || (args(3) && is_int32(w[3]))) && is_member(w[2]) ? "" : "call takes PATH TYPE.HANDLER [INT] (int32)";
@@ -128,12 +131,12 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                    : "key takes back|fire|zoom|reload|crouch down|up";
     if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
-        const bool ok = (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
+        const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
                         (args(3) && w[1] == "fill" && (w[2] == "1" || w[2] == "2" || w[2] == "3" || w[2] == "4") && is_on_off(w[3])) ||
                         (args(3) && w[1] == "video" && w[2] == "ready" && is_on_off(w[3])) ||
                         (args(3) && w[1] == "video" && w[2] == "result" &&
                          (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed"));
-        return ok ? "" : "ads takes fill on|off, fill SLOT on|off, video ready on|off or video result finished|skipped|failed";
+        return ok ? "" : "ads takes close, fill on|off, fill SLOT on|off, video ready on|off or video result finished|skipped|failed";
     }
     if (step != "expect") return "unknown step \"" + step + "\"";
     if (n == 0) return "expect needs a kind";
@@ -150,6 +153,11 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
         return (m == 4 || (m == 5 && is_number(w[6]))) && is_float(w[3]) && is_float(w[4]) && is_float(w[5])
                    ? ""
                    : "expect " + kind + " takes PATH X Y Z [TOL] (floats)";
+    if (kind == "material")
+        return (m == 6 || (m == 7 && is_number(w[8]))) && is_number(w[4]) && is_number(w[5]) && is_number(w[6]) &&
+                       is_number(w[7])
+                   ? ""
+                   : "expect material takes PATH NAME X Y Z W [TOL]";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
     if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";

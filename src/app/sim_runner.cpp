@@ -19,6 +19,8 @@
 #include "engine/anim/animator.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
+#include "engine/render/renderer.h"
+#include "engine/render/terrain.h"
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
@@ -26,6 +28,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/shooter/damage_receiver.h"
 
 namespace rb {
 
@@ -52,11 +55,16 @@ std::string show(float v) {
 }
 
 std::string show(const glm::vec3& v) { return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + "]"; }
+std::string show(const glm::vec4& v) {
+    return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + ", " + show(v.w) + "]";
+}
 
 // A step that cannot be carried out: the line fails and the run goes on.
 struct StepFailure {
     std::string detail;
 };
+
+constexpr float default_hit_amount = 10.0f;  // a `hit` without AMOUNT deals what a rifle shot does
 
 int count_matches(const std::vector<std::unique_ptr<Entity>>& level, std::string_view path) {
     const std::size_t slash = path.find('/');
@@ -108,8 +116,8 @@ private:
 
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener)
-        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host) {}
     ~SimRunner() { adnet::AdNetwork::set_sink({}); }
 
     void attach(Game& game) {
@@ -144,6 +152,7 @@ public:
             game_->honour_quit();
         }
         listener_.finished();
+        if (host_) host_->finished(*game_);
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -185,7 +194,8 @@ private:
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
             const float real_dt = listener_.frame_time(1.0f / fps_);
-            game_->frame(real_dt);
+            if (host_) host_->frame(*game_, real_dt);
+            else game_->frame(real_dt);
             listener_.framed(real_dt);
         }
     }
@@ -258,6 +268,9 @@ private:
             const long long value = integer(w[3]);
             if (value < INT32_MIN || value > INT32_MAX) return StepFailure{"stored values are int32"};
             game_->prefs().set_int(*key, static_cast<std::int32_t>(value));
+        } else if (step == "ads" && w[1] == "close") {
+            // Headless runs show no cards; the window presses the top card's button.
+            if (host_) host_->close_ad();
         } else if (step == "ads") {
             ads(w);
         } else if (step == "timescale") {
@@ -279,12 +292,15 @@ private:
             if (step == "click") {
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
-                button->click();
+                if (!host_ || !host_->click(*e)) button->click();
             } else if (step == "hold") {
                 auto* button = e->get_component<HoldButton>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no HoldButton"};
-                if (w[2] == "down") button->press();
-                else button->release();
+                const bool down = w[2] == "down";
+                if (!host_ || !host_->hold(*e, down)) {
+                    if (down) button->press();
+                    else button->release();
+                }
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));
@@ -310,8 +326,28 @@ private:
                 e->transform().set_euler_angles({number(w[2]), number(w[3]), number(w[4])});
             } else if (step == "activate" || step == "deactivate") {
                 e->set_active(step == "activate");
+            } else if (step == "hit" || step == "kill") {
+                return hit(*e, w);
+            } else if (step == "remove") {
+                scenes.remove(*e, w.size() == 3 ? static_cast<float>(number(w[2])) : 0.0f);
             }
         }
+        return std::nullopt;
+    }
+
+    // A shot that met a collider of the entity: the record goes where a weapon's would.
+    std::optional<StepFailure> hit(Entity& e, const std::vector<std::string>& w) {
+        int reached = 0;
+        if (w[0] == "kill") {
+            reached = deliver_kill(e);
+        } else {
+            DamageRecord record;
+            record.amount = w.size() == 3 ? static_cast<float>(number(w[2])) : default_hit_amount;
+            record.point = e.transform().position();
+            record.direction = e.transform().forward();
+            reached = deliver_hit(e, record);
+        }
+        if (reached == 0) return StepFailure{"neither the entity at " + w[1] + " nor an ancestor has a DamageReceiver"};
         return std::nullopt;
     }
 
@@ -390,6 +426,8 @@ private:
             expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
         } else if (kind == "field") {
             return expect_field(w);
+        } else if (kind == "material") {
+            expect_material(*e, w);
         } else if (kind == "enabled") {
             Component* c = component_of(*e, w[3]);
             if (!c) expectation(false, "the entity at " + path + " has no " + w[3]);
@@ -398,6 +436,26 @@ private:
             expect_anim(*e, w);
         }
         return std::nullopt;
+    }
+
+    // The entity's Renderer material, or its Terrain's when it has no Renderer.
+    void expect_material(const Entity& e, const std::vector<std::string>& w) {
+        const Material* material = nullptr;
+        if (const auto* renderer = e.get_component<Renderer>()) material = &renderer->material();
+        else if (const auto* terrain = e.get_component<Terrain>()) material = &terrain->material();
+        const std::string& path = w[2];
+        const std::string& name = w[3];
+        if (!material) {
+            expectation(false, "the entity at " + path + " has no Renderer or Terrain");
+            return;
+        }
+        const glm::vec4 want(number(w[4]), number(w[5]), number(w[6]), number(w[7]));
+        const double tolerance = w.size() == 9 ? number(w[8]) : 1e-4;
+        const glm::vec4 got = material->get_vector(name);
+        bool close = true;
+        for (int i = 0; i < 4; ++i) close = close && std::fabs(got[i] - want[i]) <= tolerance;
+        expectation(close, "the material vector " + name + " of " + path + " is " + show(got) +
+                               (material->has_vector(name) ? "" : " (never set)") + ", expected " + show(want));
     }
 
     void expect_anim(const Entity& e, const std::vector<std::string>& w) {
@@ -465,6 +523,7 @@ private:
                 held = v.is_number() && std::fabs(actual.get<double>() - v.get<double>()) <= tolerance;
                 break;
             }
+            case ValueKind::vec2:
             case ValueKind::vec3:
             case ValueKind::vec4: {
                 const json v = json::parse(want, nullptr, false);
@@ -506,6 +565,7 @@ private:
     std::ostream& out_;
     bool quiet_;
     RunListener& listener_;
+    ScriptHost* host_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -561,7 +621,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Recorder recorder(std::move(header));
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
@@ -572,6 +632,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
+    if (options.host) options.host->attach(game);
     const int verdict = runner.run();
     CrashReport::set_recorder(nullptr);
     if (!options.record_file.empty()) {

@@ -10,6 +10,30 @@
 
 namespace rb {
 
+class Entity;
+class Game;
+
+// What carries out the frames a script asks for: by default the runner steps the game itself;
+// the desktop window draws every frame and presses buttons through the screen.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // The game exists; before the first step.
+    virtual void attach(Game& game) = 0;
+    // One frame of `dt` seconds.
+    virtual void frame(Game& game, float dt) = 0;
+    // A `click` step on an entity that has a Button: true when the host pressed it its own way.
+    virtual bool click(Entity& entity) = 0;
+    // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it
+    // its own way.
+    virtual bool hold(Entity& entity, bool down) = 0;
+    // An `ads close` step: the top ad card's close button is pressed (a video's button by the
+    // network's result setting); nothing when no card is up.
+    virtual void close_ad() = 0;
+    // After the last step, before the summary line.
+    virtual void finished(Game& game) = 0;
+};
+
 struct SimOptions {
     std::string script_file;  // shown in messages; read from disk unless script_text is given
     std::string script_text;
@@ -21,6 +45,7 @@ struct SimOptions {
     std::string record_file;  // where the recording of the run goes; empty: nowhere
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;
+    ScriptHost* host = nullptr;  // null: headless
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

@@ -91,6 +91,7 @@ void Entity::set_parent(Entity* new_parent, bool keep_world) {
         moved->transform_.set_position(world_position);
         moved->transform_.set_rotation(world_rotation);
     }
+    moved->transform_.touch();  // its world pose may have changed with its parent
     moved->refresh_active(new_parent ? new_parent->active_in_scene_ : true);
 }
 

@@ -19,6 +19,7 @@ bool is_plain(ValueKind kind) {
         case ValueKind::float32:
         case ValueKind::boolean:
         case ValueKind::string:
+        case ValueKind::vec2:
         case ValueKind::vec3:
         case ValueKind::vec4: return true;
         default: return false;
@@ -66,6 +67,10 @@ bool read_plain_value(const ValueType& type, void* slot, const json& v) {
             if (!v.is_string()) return false;
             *static_cast<std::string*>(slot) = v.get<std::string>();
             return true;
+        case ValueKind::vec2:
+            if (!numbers(v, 2)) return false;
+            *static_cast<glm::vec2*>(slot) = {v[0].get<float>(), v[1].get<float>()};
+            return true;
         case ValueKind::vec3:
             if (!numbers(v, 3)) return false;
             *static_cast<glm::vec3*>(slot) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
@@ -84,6 +89,10 @@ json field_to_json(const ValueType& type, const void* slot) {
         case ValueKind::float32: return *static_cast<const float*>(slot);
         case ValueKind::boolean: return *static_cast<const bool*>(slot);
         case ValueKind::string: return *static_cast<const std::string*>(slot);
+        case ValueKind::vec2: {
+            const auto& v = *static_cast<const glm::vec2*>(slot);
+            return json::array({v.x, v.y});
+        }
         case ValueKind::vec3: {
             const auto& v = *static_cast<const glm::vec3*>(slot);
             return json::array({v.x, v.y, v.z});

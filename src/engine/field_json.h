@@ -10,7 +10,7 @@
 
 namespace rb {
 
-// Whether the kind is one of int32, float, bool, string, vec3, vec4.
+// Whether the kind is one of int32, float, bool, string, vec2, vec3, vec4.
 bool is_plain(ValueKind kind);
 // Writes `value` into the slot of a plain field; false (slot unchanged) when it does not fit.
 bool read_plain_value(const ValueType& type, void* slot, const nlohmann::json& value);

@@ -9,8 +9,12 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/registry.h"
-#include "engine/ui/hold_button.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/renderer.h"
+#include "engine/render/terrain.h"
 #include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
@@ -24,6 +28,10 @@ void register_engine_types(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
     registry.add<Rect>("Rect");
+    registry.add<Camera>("Camera");
+    registry.add<Renderer>("Renderer");
+    registry.add<Light>("Light");
+    registry.add<Terrain>("Terrain");
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");

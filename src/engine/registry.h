@@ -160,7 +160,7 @@ private:
 };
 
 // The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,
-// AudioSource.
+// AudioSource, navigation, and the rendering components.
 void register_engine_types(Registry& registry);
 
 }  // namespace rb

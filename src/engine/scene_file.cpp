@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -182,12 +183,102 @@ const json* read_json_file(const fs::path& path, const std::string& shown, std::
 
 }  // namespace
 
+// Errors found by the builders, each reported once: a fault inside a template shows in its own
+// check and again in every copy a scene places. A set keeps the check cheap when a file holds
+// thousands of errors.
+class SceneErrorList {
+public:
+    explicit SceneErrorList(std::vector<SceneError>& out) : out_(out) {
+        for (const SceneError& e : out) seen_.insert(key(e.file, e.pointer, e.message));
+    }
+    void add(const std::string& file, std::string pointer, std::string message) {
+        if (seen_.insert(key(file, pointer, message)).second) out_.push_back({file, std::move(pointer), std::move(message)});
+    }
+
+private:
+    static std::string key(const std::string& file, const std::string& pointer, const std::string& message) {
+        return file + '\0' + pointer + '\0' + message;
+    }
+    std::vector<SceneError>& out_;
+    std::set<std::string, std::less<>> seen_;
+};
+
+// How deep and how large one copy of a template is, measured on the documents before anything is
+// built, so that a placement that would go too deep or make too many entities is refused at
+// once instead of being built up to the limit for every template that places it. Both measures
+// stop growing just past their limits. Each template is measured once per scene.
+struct TemplateShape {
+    int depth = 0;             // levels of entities and placements, the copy's root included
+    std::size_t entities = 0;  // entities in one copy
+};
+
+class TemplateShapes {
+public:
+    explicit TemplateShapes(const SceneLibrary& library) : library_(library) {}
+
+    TemplateShape of(const TemplateAsset& asset, int scene) {
+        bool cut = false;
+        return measure(asset, scene, cut, 0);
+    }
+
+private:
+    static constexpr int deepest = SceneLibrary::max_entity_depth + 1;
+    static constexpr std::size_t most = SceneLibrary::max_scene_entities + 1;
+    // Levels the walk goes down at most, across templates: past this the walk is cut short, so
+    // it stays shallow whatever the documents hold. A cut seen from a template whose root stands
+    // at least `deepest` levels above it is past the depth limit for certain.
+    static constexpr std::size_t lowest = 2 * static_cast<std::size_t>(deepest);
+
+    // `at`: the level of the template's root in the walk.
+    TemplateShape measure(const TemplateAsset& asset, int scene, bool& cut, std::size_t at) {
+        const auto key = std::make_pair(&asset, scene);
+        if (auto known = memo_.find(key); known != memo_.end()) return known->second;
+        // A template inside its own copy: the builder reports it where it is placed.
+        if (std::find(active_.begin(), active_.end(), &asset) != active_.end()) return {};
+        active_.push_back(&asset);
+        bool cut_below = false;
+        const TemplateShape shape = walk(*asset.node, scene, cut_below, at);
+        active_.pop_back();
+        if (!cut_below || at + static_cast<std::size_t>(deepest) <= lowest) memo_[key] = shape;
+        else cut = true;
+        return shape;
+    }
+
+    TemplateShape walk(const json& node, int scene, bool& cut, std::size_t at) {
+        if (at >= lowest) {
+            cut = true;
+            return {deepest, 1};
+        }
+        if (!node.is_object()) return {};
+        if (auto t = node.find("template"); t != node.end()) {
+            const TemplateAsset* asset = t->is_string() ? library_.find_template(t->get_ref<const std::string&>(), scene) : nullptr;
+            if (!asset) return {};
+            const TemplateShape inner = measure(*asset, scene, cut, at + 1);
+            return {std::min(deepest, inner.depth + 1), inner.entities};
+        }
+        TemplateShape shape{1, 1};
+        if (auto children = node.find("children"); children != node.end() && children->is_array())
+            for (const json& child : *children) {
+                const TemplateShape inner = walk(child, scene, cut, at + 1);
+                shape.depth = std::max(shape.depth, std::min(deepest, inner.depth + 1));
+                shape.entities = std::min(most, shape.entities + inner.entities);
+            }
+        return shape;
+    }
+
+    const SceneLibrary& library_;
+    std::map<std::pair<const TemplateAsset*, int>, TemplateShape> memo_;
+    std::vector<const TemplateAsset*> active_;  // being measured, outermost first
+};
+
 // Builds entities from scene and template nodes. The first pass makes entities and components
 // and reads plain values; references are resolved in a second pass, once every entity exists.
 class SceneBuilder {
 public:
-    SceneBuilder(const SceneLibrary& library, std::vector<SceneError>& errors, int scene)
-        : library_(library), registry_(library.registry_), errors_(errors), scene_(scene) {}
+    // `shapes` measures templates before they are placed; null for the builds of a library that
+    // was read without errors.
+    SceneBuilder(const SceneLibrary& library, SceneErrorList& errors, int scene, TemplateShapes* shapes = nullptr)
+        : library_(library), registry_(library.registry_), errors_(errors), scene_(scene), shapes_(shapes) {}
 
     std::unique_ptr<Entity> template_copy(const TemplateAsset& asset) {
         const Place place = Place::root(asset.file, asset.pointer);
@@ -282,15 +373,10 @@ private:
         std::int32_t arg;
     };
 
-    // A fault inside a template shows in its own check and again in every copy a scene places;
-    // it is reported once.
     void error(const Place& place, std::string message) { error(*place.file, place.pointer(), std::move(message)); }
     void error(const std::string& file, std::string pointer, std::string message) {
         ++found_;
-        const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const SceneError& e) {
-            return e.file == file && e.pointer == pointer && e.message == message;
-        });
-        if (!known) errors_.push_back({file, std::move(pointer), std::move(message)});
+        errors_.add(file, std::move(pointer), std::move(message));
     }
 
     // A number beyond float range has no float value (converting it is undefined): an error at
@@ -370,17 +456,35 @@ private:
             error(place, std::string("expected an entity object, got ") + json_kind(node));
             return nullptr;
         }
-        if (node.contains("template")) return place_template(node, place, depth);
-        // Later walks over the tree (waking, finding, removing) go as deep as the entities do.
+        // Later walks over the tree (waking, finding, removing) go as deep as the entities do, and
+        // building a placement goes one call deeper.
         if (entity_depth_ >= SceneLibrary::max_entity_depth) {
-            error(place, "entities nest deeper than " + std::to_string(SceneLibrary::max_entity_depth) +
-                             " levels (children and template copies); keep the tree shallower");
+            error(place, too_deep());
+            return nullptr;
+        }
+        if (entities_ >= SceneLibrary::max_scene_entities) {
+            if (!std::exchange(too_many_told_, true)) error(place, too_many());
             return nullptr;
         }
         ++entity_depth_;
-        std::unique_ptr<Entity> e = build_plain_entity(node, place, depth);
+        std::unique_ptr<Entity> e;
+        if (node.contains("template")) {
+            e = place_template(node, place, depth);
+        } else {
+            ++entities_;
+            e = build_plain_entity(node, place, depth);
+        }
         --entity_depth_;
         return e;
+    }
+
+    static std::string too_deep() {
+        return "entities nest deeper than " + std::to_string(SceneLibrary::max_entity_depth) +
+               " levels (children, placements and template copies); keep the tree shallower";
+    }
+    static std::string too_many() {
+        return "a scene or template makes more than " + std::to_string(SceneLibrary::max_scene_entities) +
+               " entities (template copies included)";
     }
 
     std::unique_ptr<Entity> build_plain_entity(const json& node, const Place& place, int depth) {
@@ -442,6 +546,17 @@ private:
         if (std::find(building_.begin(), building_.end(), &asset) != building_.end()) {
             error(place, "template \"" + asset.name + "\" places copies of itself without end");
             return nullptr;
+        }
+        if (shapes_) {
+            const TemplateShape shape = shapes_->of(asset, scene_);
+            if (entity_depth_ + shape.depth > SceneLibrary::max_entity_depth) {
+                error(place, too_deep() + ": a copy of template \"" + asset.name + "\" here goes past it");
+                return nullptr;
+            }
+            if (entities_ + shape.entities > SceneLibrary::max_scene_entities) {
+                error(place, too_many() + ": a copy of template \"" + asset.name + "\" here goes past it");
+                return nullptr;
+            }
         }
         const Place inside = Place::root(asset.file, asset.pointer);
         building_.push_back(&asset);
@@ -561,9 +676,13 @@ private:
                 if (!read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
             case ValueKind::float32:
+            case ValueKind::vec2:
             case ValueKind::vec3:
             case ValueKind::vec4: {
-                const std::size_t n = type.kind == ValueKind::vec3 ? 3 : type.kind == ValueKind::vec4 ? 4 : 0;
+                const std::size_t n = type.kind == ValueKind::vec2   ? 2
+                                      : type.kind == ValueKind::vec3 ? 3
+                                      : type.kind == ValueKind::vec4 ? 4
+                                                                     : 0;
                 if (floats_fit(v, place, n) && !read_plain_value(type, slot, v)) mismatch(type, v, place);
                 return;
             }
@@ -745,13 +864,16 @@ private:
 
     const SceneLibrary& library_;
     const Registry& registry_;
-    std::vector<SceneError>& errors_;
+    SceneErrorList& errors_;
     int scene_;
     std::vector<Fixup> fixups_;
     std::vector<Check> checks_;
     std::vector<const TemplateAsset*> building_;  // templates whose copies are being made, outermost first
     std::size_t found_ = 0;
-    int entity_depth_ = 0;  // entities being built, inside each other
+    TemplateShapes* shapes_;
+    int entity_depth_ = 0;       // entities and placements being built, inside each other
+    std::size_t entities_ = 0;   // entities this build has made
+    bool too_many_told_ = false;
 };
 
 // --- the library ---
@@ -766,8 +888,10 @@ bool SceneLibrary::has_scene(int index) const {
 }
 
 const TemplateAsset* SceneLibrary::find_template(std::string_view name, int scene) const {
-    for (const auto& t : templates_)
-        if (t->name == name && (t->scene == -1 || t->scene == scene)) return t.get();
+    const auto named = templates_by_name_.find(name);
+    if (named == templates_by_name_.end()) return nullptr;
+    for (const TemplateAsset* t : named->second)
+        if (t->scene == -1 || t->scene == scene) return t;
     return nullptr;
 }
 
@@ -777,13 +901,15 @@ std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const 
     if (!cached.empty()) return std::move(cached);
     const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
     std::vector<SceneError> errors;  // the scene was checked when the library was read
-    SceneBuilder builder(*this, errors, index);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, index);
     return builder.scene(doc.file, *doc.root);
 }
 
 std::unique_ptr<Entity> SceneLibrary::build_template(const TemplateAsset& asset) const {
     std::vector<SceneError> errors;  // templates were checked when the library was read
-    SceneBuilder builder(*this, errors, asset.scene);
+    SceneErrorList list(errors);
+    SceneBuilder builder(*this, list, asset.scene);
     std::unique_ptr<Entity> copy = builder.template_copy(asset);
     std::vector<std::unique_ptr<Entity>> none;
     builder.resolve(none);
@@ -871,6 +997,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
         }
         if (scene == -1) defined.emplace(name, here);
         lib.templates_.push_back(std::make_unique<TemplateAsset>(TemplateAsset{std::move(name), std::move(file), std::move(pointer), node, scene}));
+        lib.templates_by_name_[lib.templates_.back()->name].push_back(lib.templates_.back().get());
     };
     const fs::path template_dir = root / "templates";
     if (fs::is_directory(template_dir, ec)) {
@@ -909,8 +1036,10 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     for (ClipLibrary::Fault& f : clip_faults) errors.push_back({std::move(f.file), "", std::move(f.message)});
 
     // Build everything once: templates alone, then each scene (kept for its first opening).
+    SceneErrorList found(errors);
+    TemplateShapes shapes(lib);
     for (const auto& t : lib.templates_) {
-        SceneBuilder builder(lib, errors, t->scene);
+        SceneBuilder builder(lib, found, t->scene, &shapes);
         auto copy = builder.template_copy(*t);
         std::vector<std::unique_ptr<Entity>> none;
         builder.resolve(none);
@@ -919,7 +1048,7 @@ std::unique_ptr<SceneLibrary> SceneLibrary::load(const fs::path& dir, const Regi
     for (std::size_t i = 0; i < lib.scenes_.size(); ++i) {
         if (!lib.scenes_[i]) continue;
         // Built here rather than by build_scene, which keeps its errors to itself.
-        SceneBuilder builder(lib, errors, static_cast<int>(i));
+        SceneBuilder builder(lib, found, static_cast<int>(i), &shapes);
         auto built = builder.scene(lib.scenes_[i]->file, *lib.scenes_[i]->root);
         if (builder.found() == 0) lib.first_builds_[i] = std::move(built);
     }

@@ -4,6 +4,7 @@
 // error runs.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +50,8 @@ public:
     // Limits that keep every walk over a document or an entity tree shallow: deeper input is an
     // error at the place where it goes too deep.
     static constexpr std::size_t max_json_depth = 256;  // objects and lists inside each other, in any file
-    static constexpr int max_entity_depth = 100;        // entities as children of each other, templates included
+    static constexpr int max_entity_depth = 100;                 // entities and placements inside each other
+    static constexpr std::size_t max_scene_entities = 10'000;  // in one scene or template, copies included
 
     bool has_scene(int index) const;
     int build_size() const { return static_cast<int>(scenes_.size()); }
@@ -72,6 +74,8 @@ private:
     std::vector<std::unique_ptr<nlohmann::json>> documents_;
     std::vector<std::unique_ptr<SceneDoc>> scenes_;  // by build index; null where the build has none
     std::vector<std::unique_ptr<TemplateAsset>> templates_;
+    // The same by name, in the order above: placements look templates up by name.
+    std::map<std::string, std::vector<const TemplateAsset*>, std::less<>> templates_by_name_;
     ClipLibrary clips_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;

@@ -42,11 +42,13 @@ glm::quat Transform::rotation() const {
 void Transform::set_position(const glm::vec3& world) {
     const Transform* p = parent();
     local_position_ = p ? p->inverse_transform_point(world) : world;
+    touch();
 }
 
 void Transform::set_rotation(const glm::quat& world) {
     const Transform* p = parent();
     local_rotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    touch();
 }
 
 void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {

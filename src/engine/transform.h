@@ -2,6 +2,8 @@
 // Position, rotation and scale of an entity, local to its parent. Axes: +y up, +z forward,
 // +x right. A positive angle about +y turns +z toward +x.
 
+#include <cstdint>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -19,9 +21,24 @@ public:
     const glm::vec3& local_position() const { return local_position_; }
     const glm::quat& local_rotation() const { return local_rotation_; }
     const glm::vec3& local_scale() const { return local_scale_; }
-    void set_local_position(const glm::vec3& p) { local_position_ = p; }
-    void set_local_rotation(const glm::quat& r) { local_rotation_ = glm::normalize(r); }
-    void set_local_scale(const glm::vec3& s) { local_scale_ = s; }
+    void set_local_position(const glm::vec3& p) {
+        local_position_ = p;
+        touch();
+    }
+    void set_local_rotation(const glm::quat& r) {
+        local_rotation_ = glm::normalize(r);
+        touch();
+    }
+    void set_local_scale(const glm::vec3& s) {
+        local_scale_ = s;
+        touch();
+    }
+
+    // Grows whenever the local pose is set (or the entity changes parent): larger than every
+    // version any transform had before. A world pose is unchanged while the largest version
+    // along its chain of parents is, which is far cheaper to check than the pose itself.
+    std::uint64_t version() const { return version_; }
+    void touch() { version_ = ++changes_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -57,6 +74,8 @@ private:
     glm::vec3 local_position_{0.0f};
     glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 local_scale_{1.0f};
+    std::uint64_t version_ = 0;
+    static inline std::uint64_t changes_ = 0;  // the one game loop sets poses; no threads share it
 };
 
 }  // namespace rb

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json_fwd.hpp>
@@ -44,7 +45,7 @@ struct FieldFault {
 };
 using FieldFaults = std::vector<FieldFault>;
 
-enum class ValueKind { int32, float32, boolean, string, vec3, vec4, entity, component, template_ref, clicks, list, record };
+enum class ValueKind { int32, float32, boolean, string, vec2, vec3, vec4, entity, component, template_ref, clicks, list, record };
 
 struct ValueType {
     ValueKind kind;
@@ -98,6 +99,7 @@ constexpr ValueType make_value_type() {
     else if constexpr (std::is_same_v<V, float>) return {ValueKind::float32, "a number"};
     else if constexpr (std::is_same_v<V, bool>) return {ValueKind::boolean, "true or false"};
     else if constexpr (std::is_same_v<V, std::string>) return {ValueKind::string, "a string"};
+    else if constexpr (std::is_same_v<V, glm::vec2>) return {ValueKind::vec2, "[x, y]"};
     else if constexpr (std::is_same_v<V, glm::vec3>) return {ValueKind::vec3, "[x, y, z]"};
     else if constexpr (std::is_same_v<V, glm::vec4>) return {ValueKind::vec4, "[x, y, z, w] or [r, g, b, a]"};
     else if constexpr (std::is_same_v<V, TemplateRef>) return {ValueKind::template_ref, "{ \"template\": NAME }"};

@@ -5,6 +5,16 @@
 #include "game/ads/AdsScript.h"
 #include "game/ads/MyAds.h"
 #include "game/ads/RewardedVideoHandler.h"
+#include "game/creatures/AnimalInitializer.h"
+#include "game/creatures/AnimalManager.h"
+#include "game/creatures/EnemyIndicator.h"
+#include "game/creatures/HeadShort.h"
+#include "game/creatures/Movenav.h"
+#include "game/creatures/SimpleAI.h"
+#include "game/creatures/SoundMaster.h"
+#include "game/creatures/TriggerExplosion.h"
+#include "game/creatures/ZombiesManager.h"
+#include "game/creatures/spawner.h"
 #include "game/menus/CarSelection.h"
 #include "game/menus/CashController.h"
 #include "game/menus/CashPanel.h"
@@ -41,7 +51,14 @@
 #include "game/state/MissionsController.h"
 #include "game/state/StartHandler.h"
 #include "game/state/StartRaceMod.h"
+#include "game/world/CreatPath.h"
+#include "game/world/CreateAndDrawPath.h"
+#include "game/world/FollowPath.h"
+#include "kits/bars/bar_spawner.h"
 #include "kits/bars/progress_bar.h"
+#include "kits/shooter/damage_receiver.h"
+#include "kits/shooter/foot_walker.h"
+#include "kits/shooter/surface_type.h"
 #include "kits/vehicle/follow_camera.h"
 #include "kits/vehicle/vehicle.h"
 
@@ -53,7 +70,11 @@ Registry make_registry() {
     Registry r;
     register_engine_types(r);
     // kits
+    r.add<BarSpawner>("BarSpawner");
+    r.add<DamageReceiver>("DamageReceiver");
+    r.add<FootWalker>("FootWalker");
     r.add<ProgressBar>("ProgressBar");
+    r.add<SurfaceType>("SurfaceType");
     r.add<Vehicle>("Vehicle");
     r.add<FollowCamera>("FollowCamera");
     // ads
@@ -61,6 +82,17 @@ Registry make_registry() {
     r.add<AdsScript>("AdsScript");
     r.add<MyAds>("MyAds");
     r.add<RewardedVideoHandler>("RewardedVideoHandler");
+    // creatures
+    r.add<AnimalInitializer>("AnimalInitializer");
+    r.add<AnimalManager>("AnimalManager");
+    r.add<EnemyIndicator>("EnemyIndicator");
+    r.add<HeadShort>("HeadShort");
+    r.add<Movenav>("Movenav");
+    r.add<SimpleAI>("SimpleAI");
+    r.add<SoundMaster>("SoundMaster");
+    r.add<TriggerExplosion>("TriggerExplosion");
+    r.add<ZombiesManager>("ZombiesManager");
+    r.add<spawner>("spawner");
     // menus
     r.add<CarSelection>("CarSelection");
     r.add<CashController>("CashController");
@@ -101,6 +133,10 @@ Registry make_registry() {
     r.add<MissionsController>("MissionsController");
     r.add<StartHandler>("StartHandler");
     r.add<StartRaceMod>("StartRaceMod");
+    // world
+    r.add<CreatPath>("CreatPath");
+    r.add<CreateAndDrawPath>("CreateAndDrawPath");
+    r.add<FollowPath>("FollowPath");
     return r;
 }
 

@@ -1,7 +1,5 @@
 #include "engine/nav/nav_agent.h"
 
-#include <glm/geometric.hpp>
-
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/nav/navigation.h"
@@ -54,8 +52,6 @@ void NavAgent::set_destination(const glm::vec3& point) {
     target_pending_ = true;
     arrived_ = false;
 }
-
-float NavAgent::remaining_distance() const { return routed_ ? glm::distance(written_, target_) : 0.0f; }
 
 void NavAgent::describe(Describe<NavAgent>& d) {
     d.field<&NavAgent::speed>("speed");

@@ -42,8 +42,6 @@ public:
     bool on_mesh() const { return crowd_index_ >= 0; }
     // [m/s] world velocity of the last navigation step; zero off the mesh.
     glm::vec3 velocity() const { return velocity_; }
-    // [m] straight distance to the point it is heading for (the reachable one); 0 with none.
-    float remaining_distance() const;
 
     void wake() override;
     void on_enable() override;
@@ -66,7 +64,6 @@ private:
     glm::vec3 written_{0.0f};     // where the last step put the entity; anything else is a move by code
     glm::vec3 seen_destination_{0.0f};
     glm::vec3 sent_{0.0f};        // the destination the crowd is routing to
-    glm::vec3 target_{0.0f};      // the reachable point the crowd was given
     glm::vec3 hold_{0.0f};        // where a stopped agent stays
     glm::vec3 velocity_{0.0f};
     float closest_ = 1e30f;         // [m] nearest it came to its goal since routed

@@ -84,6 +84,13 @@ struct Navigation::Impl {
     glm::vec3 memo_point{0.0f};
     dtPolyRef memo_ref = 0;
     glm::vec3 memo_nearest{0.0f};
+    // The last nearest reachable point worked out, for agents whose paths fall short alike.
+    std::vector<dtPolyRef> reach_polys = std::vector<dtPolyRef>(512);
+    bool reach_memo_valid = false;
+    dtPolyRef reach_from_ref = 0;
+    glm::vec3 reach_destination{0.0f};
+    dtPolyRef reach_ref = 0;
+    glm::vec3 reach_point{0.0f};
 
     bool make_crowd(int capacity) {
         crowd.reset(dtAllocCrowd());
@@ -100,6 +107,32 @@ struct Navigation::Impl {
         avoid.adaptiveRings = 2;
         avoid.adaptiveDepth = 2;
         crowd->setObstacleAvoidanceParams(0, &avoid);
+        return true;
+    }
+
+    // Mesh, queries and crowd from tile data; on any failure there is none of them.
+    bool load(const std::vector<unsigned char>& data) {
+        // Detour takes a block of its own allocator and frees it with the mesh.
+        auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+        mesh.reset(dtAllocNavMesh());
+        if (!block || !mesh) {
+            dtFree(block);
+            mesh.reset();
+            return false;
+        }
+        std::memcpy(block, data.data(), data.size());
+        if (dtStatusFailed(mesh->init(block, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
+            dtFree(block);  // a refused block stays the caller's
+            mesh.reset();
+            return false;
+        }
+        query.reset(dtAllocNavMeshQuery());
+        if (!query || dtStatusFailed(query->init(mesh.get(), query_nodes)) || !make_crowd(first_crowd_capacity)) {
+            crowd.reset();
+            query.reset();
+            mesh.reset();
+            return false;
+        }
         return true;
     }
 
@@ -156,6 +189,38 @@ struct Navigation::Impl {
         return ref;
     }
 
+    // The point nearest `destination` on the polygons connected to `ref` around `from` (the end
+    // of a path that fell short). Any nearer point lies within twice from's distance of it.
+    glm::vec3 nearest_reachable(dtPolyRef& ref, const glm::vec3& from, const glm::vec3& destination) {
+        if (reach_memo_valid && reach_from_ref == ref && reach_destination == destination) {
+            ref = reach_ref;
+            return reach_point;
+        }
+        const dtPolyRef start = ref;
+        glm::vec3 best = from;
+        float best_distance = glm::distance(from, destination);
+        int found = 0;
+        query->findPolysAroundCircle(start, &from.x, 2.0f * best_distance + 0.1f, &filter, reach_polys.data(), nullptr,
+                                     nullptr, &found, static_cast<int>(reach_polys.size()));
+        for (int i = 0; i < found; ++i) {
+            float point[3];
+            if (dtStatusFailed(query->closestPointOnPoly(reach_polys[static_cast<std::size_t>(i)], &destination.x, point, nullptr)))
+                continue;
+            const float d = glm::distance(to_vec(point), destination);
+            if (d < best_distance - 1e-4f) {
+                best_distance = d;
+                best = to_vec(point);
+                ref = reach_polys[static_cast<std::size_t>(i)];
+            }
+        }
+        reach_memo_valid = true;
+        reach_from_ref = start;
+        reach_destination = destination;
+        reach_ref = ref;
+        reach_point = best;
+        return best;
+    }
+
     void send_target(NavAgent& a) {
         glm::vec3 nearest;
         const dtPolyRef ref = resolve(a.destination_, nearest);
@@ -164,7 +229,6 @@ struct Navigation::Impl {
         a.routed_ = true;
         a.arrived_ = false;
         a.sent_ = a.destination_;
-        a.target_ = nearest;
         a.closest_ = 1e30f;
         a.stalled_frames_ = 0;
     }
@@ -221,6 +285,7 @@ void Navigation::clear() {
     m.query.reset();
     m.mesh.reset();
     m.memo_valid = false;
+    m.reach_memo_valid = false;
     m.report = BuildReport{};
 }
 
@@ -229,65 +294,35 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     clear();
     const auto started = std::chrono::steady_clock::now();
     BuildReport report;
-    std::vector<unsigned char> data;
     std::uint64_t key = 0;
     if (!vertices.empty() && !indices.empty()) {
         key = nav_cache_key(vertices, indices, m.settings);
         NavMeshCache::Read cached = m.cache.read(key);
-        if (cached.outcome == NavMeshCache::Outcome::hit) {
-            data = std::move(cached.data);
-            report.source = MeshSource::cache;
-        } else if (cached.outcome == NavMeshCache::Outcome::rejected) {
+        if (cached.outcome == NavMeshCache::Outcome::hit && !m.load(cached.data)) {
+            cached.outcome = NavMeshCache::Outcome::rejected;
+            cached.problem = "Detour refused its data";
+        }
+        if (cached.outcome == NavMeshCache::Outcome::hit) report.source = MeshSource::cache;
+        else if (cached.outcome == NavMeshCache::Outcome::rejected)
             m.log.warning("navigation mesh cache " + m.cache.file_for(key).string() + " is not used (" +
                           cached.problem + "); the mesh is built again");
-        }
     }
-    if (data.empty()) {
+    if (!m.mesh) {
         NavBuildResult built = build_nav_mesh(vertices, indices, m.settings);
         if (built.data.empty()) {
             report.problem = built.problem;
+        } else if (!m.load(built.data)) {
+            report.problem = "Detour refused the mesh data or had no memory for its queries";
         } else {
-            data = std::move(built.data);
             report.source = MeshSource::built;
             std::string problem;
-            if (!m.cache.write(key, data, problem))
-                m.log.warning("navigation mesh not kept in the cache: " + problem);
+            if (!m.cache.write(key, built.data, problem)) m.log.warning("navigation mesh not kept in the cache: " + problem);
         }
     }
-
-    if (!data.empty()) {
-        // Detour takes a block of its own allocator and frees it with the mesh.
-        auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
-        m.mesh.reset(dtAllocNavMesh());
-        dtStatus status = DT_FAILURE;
-        if (block && m.mesh) {
-            std::memcpy(block, data.data(), data.size());
-            status = m.mesh->init(block, static_cast<int>(data.size()), DT_TILE_FREE_DATA);
-        }
-        if (dtStatusFailed(status)) {
-            // A refused block stays the caller's.
-            if (block) dtFree(block);
-            m.mesh.reset();
-            report.problem = "Detour refused the mesh data";
-            report.source = MeshSource::none;
-        }
-    }
-    if (m.mesh) {
-        m.query.reset(dtAllocNavMeshQuery());
-        if (!m.query || dtStatusFailed(m.query->init(m.mesh.get(), query_nodes)) || !m.make_crowd(first_crowd_capacity)) {
-            clear();
-            report.problem = "out of memory for the navigation queries";
-            report.source = MeshSource::none;
-        }
-    }
-    if (m.mesh) {
-        const dtNavMesh& mesh = *m.mesh;
-        const dtMeshTile* tile = mesh.getTile(0);
-        report.polygons = tile && tile->header ? tile->header->polyCount : 0;
-        if (tile && tile->header) {
-            std::memcpy(m.bmin, tile->header->bmin, sizeof(m.bmin));
-            std::memcpy(m.bmax, tile->header->bmax, sizeof(m.bmax));
-        }
+    if (const dtMeshTile* tile = m.mesh ? static_cast<const dtNavMesh&>(*m.mesh).getTile(0) : nullptr; tile && tile->header) {
+        report.polygons = tile->header->polyCount;
+        std::memcpy(m.bmin, tile->header->bmin, sizeof(m.bmin));
+        std::memcpy(m.bmax, tile->header->bmax, sizeof(m.bmax));
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     m.report = report;
@@ -408,6 +443,7 @@ void Navigation::step(float dt) {
     Impl& m = *impl_;
     ++m.frame;
     m.memo_valid = false;
+    m.reach_memo_valid = false;
     m.on_mesh = 0;
     if (!m.crowd || m.agents.empty()) return;
     dtCrowd& crowd = *m.crowd;
@@ -478,11 +514,12 @@ void Navigation::step(float dt) {
         } else if (a.routed_ && !a.target_pending_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float* goal = ag->corridor.getTarget();
             if (ag->corridor.getLastPoly() != ag->targetRef) {
-                // The full search ended short: the destination cannot be reached, and the end of
-                // the path is the nearest point that can. Heading there for good keeps the crowd
-                // from searching again every second.
-                a.target_ = to_vec(goal);
-                crowd.requestMoveTarget(a.crowd_index_, ag->corridor.getLastPoly(), goal);
+                // The full search ended short: the destination cannot be reached. The search's
+                // end is near the nearest point that can be, not always on it; heading for that
+                // point for good also keeps the crowd from searching again every second.
+                dtPolyRef ref = ag->corridor.getLastPoly();
+                const glm::vec3 reachable = m.nearest_reachable(ref, to_vec(goal), a.destination_);
+                crowd.requestMoveTarget(a.crowd_index_, ref, &reachable.x);
             }
             const float left = flat_distance(ag->npos, to_vec(goal));
             if (left < a.closest_ - stall_progress) {

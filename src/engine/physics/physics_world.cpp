@@ -78,6 +78,14 @@ bool is_descendant(const Entity* e, const Entity* ancestor) {
     return false;
 }
 
+// The largest transform version from `e` up to `stop` (excluded; null: the top): the pose of `e`
+// relative to `stop` has not changed while this has not.
+std::uint64_t chain_version(const Entity* e, const Entity* stop) {
+    std::uint64_t v = 0;
+    for (; e && e != stop; e = e->parent()) v = std::max(v, e->transform().version());
+    return v;
+}
+
 template <class Visit>
 void visit_tree(Entity& entity, const Visit& visit) {
     visit(entity);
@@ -87,8 +95,11 @@ void visit_tree(Entity& entity, const Visit& visit) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // A component leaves the world before it is freed (its on_destroy), so while a record is live
+    // its plain pointer is good; the Ref serves the paths that hooks may have changed.
     struct ColliderRec {
         Ref<Collider> collider;
+        Collider* raw = nullptr;
         std::uint64_t serial = 0;
         int body = -1;  // the owning body's slot; -1 static
         bool live = false;
@@ -99,9 +110,11 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionObject> object;  // its own object; null for a solid part of a body's shape
         Pose pose;             // world pose (static) or pose relative to the body
         glm::mat4 seen{0.0f};  // the entity's world matrix the pose was made from
+        std::uint64_t version = 0;  // of the transforms the pose was made from (chain_version)
     };
     struct BodyRec {
         Ref<Body> body;
+        Body* raw = nullptr;
         std::uint64_t serial = 0;
         bool live = false;
         bool kinematic = false;
@@ -113,6 +126,7 @@ struct PhysicsWorld::Impl {
         std::vector<int> riders;  // collider slots with their own objects following the body
         bool shape_dirty = false;
         Pose synced;  // the entity's pose as the last sync left it
+        std::uint64_t version = 0;  // of the entity's transforms then (chain_version)
         glm::vec3 synced_velocity{0.0f}, synced_angular{0.0f};
         std::int32_t constraints = 0;
         bool use_gravity = true;
@@ -151,6 +165,9 @@ struct PhysicsWorld::Impl {
     explicit Impl(Log& log_) : log(log_), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity(btVector3(0, PhysicsWorld::gravity, 0));
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        // Static colliders move only when their entities do, and sync_in updates those: Bullet
+        // need not refresh every static bound on every step.
+        world.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
         for (ColliderRec& c : colliders)
@@ -178,6 +195,7 @@ struct PhysicsWorld::Impl {
     std::vector<Report> reports;
     bool dispatching = false;
     int holds = 0;
+    std::vector<int> waking;  // static collider slots awake for this step
     std::vector<Ref<Entity>> fallen;
     std::vector<bool> fell_nan;
     std::size_t live_bodies = 0, live_colliders = 0;
@@ -227,11 +245,13 @@ struct PhysicsWorld::Impl {
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
         b = BodyRec{};
         b.body = &body;
+        b.raw = &body;
         b.serial = body.serial();
         b.live = true;
         b.empty = std::make_unique<btCompoundShape>();
         const Transform& t = body.transform();
         b.synced = {t.position(), t.rotation()};
+        b.version = chain_version(&body.entity(), nullptr);
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.empty.get());
         info.m_startWorldTransform = bt(b.synced);
         b.rigid = std::make_unique<btRigidBody>(info);
@@ -355,6 +375,7 @@ struct PhysicsWorld::Impl {
         ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
         r = ColliderRec{};
         r.collider = &c;
+        r.raw = &c;
         r.serial = c.serial();
         r.body = body_slot;
         r.live = true;
@@ -362,9 +383,9 @@ struct PhysicsWorld::Impl {
         r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
+        r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].raw->entity());
         c.slot_ = slot;
         ++live_colliders;
-        const bool mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         if (body_slot < 0) {
             r.pose = collider_pose(c);
             r.object = std::make_unique<btCollisionObject>();
@@ -377,12 +398,18 @@ struct PhysicsWorld::Impl {
             r.object->setCollisionFlags(flags);
             const int group = c.trigger ? group_static_trigger : group_static;
             world.addCollisionObject(r.object.get(), group, mask_of(group));
+            wake_for_a_step(slot);
             return;
         }
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
-        r.pose = relative(b.synced, collider_pose(c));
+        // On the body's own entity the pose is exact: no rounding through world matrices, so a
+        // lone collider at the origin is recognised as the body's whole shape.
+        if (&c.entity() == &b.raw->entity())
+            r.pose = {r.is_mesh ? glm::vec3(0.0f) : c.center * scale_of(r.seen), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+        else
+            r.pose = relative(b.synced, collider_pose(c));
         // A mesh is the body's own shape only when it is all of it (see rebuild_shape).
-        if (c.trigger || (mesh && !(r.pose == Pose{} && b.solids.empty()))) {
+        if (c.trigger || (r.is_mesh && !(r.pose == Pose{} && b.solids.empty()))) {
             make_rider(slot, b);
         } else {
             b.solids.push_back(slot);
@@ -473,18 +500,10 @@ struct PhysicsWorld::Impl {
         if (slot < 0) return;
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
         b.live = false;  // its shape is not rebuilt part by part as its colliders go
-        // Its colliders leave with it and come back with it.
+        // Its colliders leave with it and come back with it (add_body finds them again).
         std::vector<int> parts = b.solids;
         parts.insert(parts.end(), b.riders.begin(), b.riders.end());
-        for (int s : parts) {
-            Ref<Collider> ref = colliders[static_cast<std::size_t>(s)].collider;
-            if (Collider* c = ref.get()) {
-                remove_collider(*c);
-                pending_colliders.push_back(ref);
-            } else {
-                release_dead_collider(s);
-            }
-        }
+        for (int s : parts) remove_collider(*colliders[static_cast<std::size_t>(s)].raw);
         for (auto& [action, owner] : b.actions) {
             world.removeAction(action);
             owner->body_left();
@@ -496,16 +515,6 @@ struct PhysicsWorld::Impl {
         --live_bodies;
     }
 
-    // A record whose component is gone without leaving (the game is being torn down).
-    void release_dead_collider(int slot) {
-        ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
-        if (!r.live) return;
-        if (r.object) world.removeCollisionObject(r.object.get());
-        r = ColliderRec{};
-        free_colliders.push_back(slot);
-        --live_colliders;
-    }
-
     // The collider left the world: its pairs end now, and the other side of an overlap is told.
     // The reports run when the whole change is done (see dispatch_queued).
     void leave_pairs(std::uint64_t serial, Collider& gone) {
@@ -513,10 +522,12 @@ struct PhysicsWorld::Impl {
         for (const Pair& p : pairs) {
             if (p.a != serial && p.b != serial) continue;
             any = true;
-            if (!p.trigger) continue;
             const bool gone_is_a = p.a == serial;
             const ColliderRec& o = colliders[static_cast<std::size_t>(gone_is_a ? p.slot_b : p.slot_a)];
-            if (!o.live || o.serial != (gone_is_a ? p.b : p.a) || !(gone_is_a ? p.told_b : p.told_a)) continue;
+            if (!o.live || o.serial != (gone_is_a ? p.b : p.a)) continue;
+            // A body asleep on what went must not stay floating where it was.
+            if (o.body >= 0 && bodies[static_cast<std::size_t>(o.body)].live) bodies[static_cast<std::size_t>(o.body)].rigid->activate(true);
+            if (!p.trigger || !(gone_is_a ? p.told_b : p.told_a)) continue;
             if (Collider* other = o.collider.get()) queue(Kind::trigger_exit, *other, gone);
         }
         if (any) std::erase_if(pairs, [serial](const Pair& p) { return p.a == serial || p.b == serial; });
@@ -533,17 +544,19 @@ struct PhysicsWorld::Impl {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             BodyRec& b = bodies[i];
             if (!b.live) continue;
-            Body* body = b.body.get();
-            if (!body) continue;
+            Body* body = b.raw;
             if (body->kinematic != b.kinematic || body->mass != b.mass || body->use_gravity != b.use_gravity ||
                 body->drag != b.drag || body->angular_drag != b.angular_drag)
                 apply_properties(b, *body, false);
             if (body->constraints != b.constraints) apply_constraints(b, body->constraints);
             btRigidBody& rigid = *b.rigid;
             const Transform& t = body->transform();
-            const Pose pose{t.position(), t.rotation()};
+            const std::uint64_t version = chain_version(&body->entity(), nullptr);
+            const bool moved = version != b.version;
+            b.version = version;
+            const Pose pose = moved ? Pose{t.position(), t.rotation()} : b.synced;
             if (b.kinematic) {
-                b.motion->setWorldTransform(bt(pose));
+                if (moved) b.motion->setWorldTransform(bt(pose));
                 b.synced = pose;
             } else if (!(pose == b.synced)) {
                 // Moved in code: the body goes there, awake, keeping its velocities.
@@ -566,8 +579,11 @@ struct PhysicsWorld::Impl {
             bool parts_moved = false;
             for (int s : b.solids) {
                 ColliderRec& r = colliders[static_cast<std::size_t>(s)];
-                Collider* c = r.collider.get();
-                if (!c || &c->entity() == &body->entity()) continue;
+                Collider* c = r.raw;
+                if (&c->entity() == &body->entity()) continue;
+                const std::uint64_t v = chain_version(&c->entity(), &body->entity());
+                if (v == r.version) continue;
+                r.version = v;
                 const Pose rel = relative(b.synced, collider_pose(*c));
                 if (!(rel == r.pose)) {
                     r.pose = rel;
@@ -577,16 +593,23 @@ struct PhysicsWorld::Impl {
             if (parts_moved) rebuild_shape(b);
             for (int s : b.riders) {
                 ColliderRec& r = colliders[static_cast<std::size_t>(s)];
-                if (Collider* c = r.collider.get(); c && &c->entity() != &body->entity())
-                    r.pose = relative(b.synced, collider_pose(*c));
+                if (Collider* c = r.raw; &c->entity() != &body->entity()) {
+                    const std::uint64_t v = chain_version(&c->entity(), &body->entity());
+                    if (v != r.version) {
+                        r.version = v;
+                        r.pose = relative(b.synced, collider_pose(*c));
+                    }
+                }
                 r.object->setWorldTransform(bt(b.synced) * bt(r.pose));
             }
         }
         // Static colliders follow their entities.
         for (ColliderRec& r : colliders) {
             if (!r.live || r.body >= 0) continue;
-            Collider* c = r.collider.get();
-            if (!c) continue;
+            Collider* c = r.raw;
+            const std::uint64_t v = chain_version(&c->entity(), nullptr);
+            if (v == r.version) continue;
+            r.version = v;
             const glm::mat4 m = c->transform().world_matrix();
             if (m == r.seen) continue;
             if (scale_of(m) != scale_of(r.seen)) {
@@ -597,7 +620,24 @@ struct PhysicsWorld::Impl {
             r.pose = collider_pose(*c);
             r.object->setWorldTransform(bt(r.pose));
             world.updateSingleAabb(r.object.get());
+            wake_for_a_step(slot_of(r));
         }
+    }
+
+    int slot_of(const ColliderRec& r) const { return static_cast<int>(&r - colliders.data()); }
+
+    // Static objects sleep, as Bullet keeps static bodies, so it refreshes only the bounds of
+    // moving things. One that arrives or moves is awake for its first step, so that it meets
+    // bodies asleep where it now stands; their contact then holds while both lie still.
+    void wake_for_a_step(int slot) {
+        colliders[static_cast<std::size_t>(slot)].object->forceActivationState(ACTIVE_TAG);
+        waking.push_back(slot);
+    }
+    void sleep_woken() {
+        for (int slot : waking)
+            if (ColliderRec& r = colliders[static_cast<std::size_t>(slot)]; r.live && r.body < 0)
+                r.object->forceActivationState(ISLAND_SLEEPING);
+        waking.clear();
     }
 
     void sync_out() {
@@ -605,8 +645,7 @@ struct PhysicsWorld::Impl {
         fell_nan.clear();
         for (BodyRec& b : bodies) {
             if (!b.live || b.kinematic || !b.rigid->isActive()) continue;
-            Body* body = b.body.get();
-            if (!body) continue;
+            Body* body = b.raw;
             btRigidBody& rigid = *b.rigid;
             btTransform xf = rigid.getWorldTransform();
             if (b.constraints & 7) {
@@ -629,6 +668,7 @@ struct PhysicsWorld::Impl {
             t.set_position(p);
             t.set_rotation(gl(xf.getRotation()));
             b.synced = body->entity().parent() ? Pose{t.position(), t.rotation()} : Pose{t.local_position(), t.local_rotation()};
+            b.version = chain_version(&body->entity(), nullptr);
             body->velocity = gl(rigid.getLinearVelocity());
             body->angular_velocity = glm::degrees(gl(rigid.getAngularVelocity()));
             b.synced_velocity = body->velocity;
@@ -781,6 +821,7 @@ struct PhysicsWorld::Impl {
         flush();
         sync_in();
         world.stepSimulation(dt, 0, dt);
+        sleep_woken();
         sync_out();
         flush();
         gather();

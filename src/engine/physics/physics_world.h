@@ -37,6 +37,7 @@ public:
 
     // The closest solid collider along the ray within `max_distance` [m]; triggers are not hit,
     // nor the colliders of `ignore` and its descendants when given. `direction` need not be unit.
+    // Bodies stand where the last step left them (or where they joined the world since).
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   const Entity* ignore = nullptr) const;
     // World-space triangles of every enabled solid collider on `root` and its active

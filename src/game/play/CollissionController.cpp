@@ -19,8 +19,8 @@ Ref<CollissionController> CollissionController::instance;
 
 namespace {
 
-constexpr float hold_seconds = 5.0f;        // [s of game time] on a parking point, or a load on the ground
-constexpr std::int32_t random_start_type = 13;  // level type without a mission counter
+constexpr float hold_seconds = 5.0f;            // [s of game time] on a parking point, or a load on the ground
+constexpr std::int32_t random_start_type = 13;  // the level type whose contact rules bind no mission counter
 
 LoopMissionController* scene_counter(Scenes& scenes) {
     Entity* holder = scenes.find_by_tag("LoopController");
@@ -31,8 +31,8 @@ LoopMissionController* scene_counter(Scenes& scenes) {
 
 void CollissionController::wake() {
     instance = this;
-    // The vehicle decides at its own wake whether it has controls, so this runs first: scenes put
-    // the contact rules before the Vehicle on the entity.
+    // The vehicle templates cannot name the HUD's controls themselves (a template refers only to
+    // its own parts), so the player's vehicle takes them here.
     if (Vehicle* vehicle = entity().get_component<Vehicle>(); vehicle && !vehicle->controls) {
         if (const UIManager* ui = UIManager::instance.get()) vehicle->controls = ui->DrivingControlsCanvas;
     }

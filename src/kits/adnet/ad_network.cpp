@@ -11,7 +11,14 @@ struct State {
     bool video_initialized = false;
     ShowResult video_result = ShowResult::finished;
     AdNetwork::Sink sink;
+    AdPresenter* presenter = nullptr;
 };
+
+// Outlives resets: views unlist themselves when they go, whatever the network's state.
+std::vector<const BannerView*>& banner_list() {
+    static std::vector<const BannerView*> views;
+    return views;
+}
 
 State& state() {
     static State instance;
@@ -20,7 +27,11 @@ State& state() {
 
 }  // namespace
 
-void AdNetwork::reset() { state() = State{}; }
+void AdNetwork::reset() {
+    AdPresenter* presenter = state().presenter;
+    state() = State{};
+    state().presenter = presenter;
+}
 
 void AdNetwork::set_sink(Sink sink) { state().sink = std::move(sink); }
 
@@ -50,5 +61,12 @@ ShowResult AdNetwork::video_result() { return state().video_result; }
 void AdNetwork::report(const std::string& line) {
     if (state().sink) state().sink(line);
 }
+
+void AdNetwork::set_presenter(AdPresenter* presenter) { state().presenter = presenter; }
+AdPresenter* AdNetwork::presenter() { return state().presenter; }
+
+const std::vector<const BannerView*>& AdNetwork::banners() { return banner_list(); }
+void AdNetwork::list_banner(const BannerView* view) { banner_list().push_back(view); }
+void AdNetwork::unlist_banner(const BannerView* view) { std::erase(banner_list(), view); }
 
 }  // namespace rb::adnet

@@ -9,10 +9,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rb::adnet {
 
 enum class ShowResult { failed, skipped, finished };
+
+class AdPresenter;
+class BannerView;
 
 class AdNetwork {
 public:
@@ -37,6 +41,14 @@ public:
     static bool video_initialized();
     static ShowResult video_result();
     static void report(const std::string& line);
+
+    // The front end that draws shown ads; null (the default) for none. Not owned.
+    static void set_presenter(AdPresenter* presenter);
+    static AdPresenter* presenter();
+    // Every banner view alive now, in creation order; views list and unlist themselves.
+    static const std::vector<const BannerView*>& banners();
+    static void list_banner(const BannerView* view);
+    static void unlist_banner(const BannerView* view);
 };
 
 }  // namespace rb::adnet

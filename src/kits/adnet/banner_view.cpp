@@ -5,7 +5,11 @@
 namespace rb::adnet {
 
 BannerView::BannerView(std::string ad_unit_id, AdSize, AdPosition position, int slot)
-    : ad_unit_id_(std::move(ad_unit_id)), position_(position), slot_(slot) {}
+    : ad_unit_id_(std::move(ad_unit_id)), position_(position), slot_(slot) {
+    AdNetwork::list_banner(this);
+}
+
+BannerView::~BannerView() { AdNetwork::unlist_banner(this); }
 
 void BannerView::load(const AdRequest&) {
     if (!AdNetwork::fills_banner()) return;

@@ -15,6 +15,9 @@ enum class AdPosition { top, bottom };
 class BannerView {
 public:
     BannerView(std::string ad_unit_id, AdSize size, AdPosition position, int slot);
+    ~BannerView();
+    BannerView(const BannerView&) = delete;
+    BannerView& operator=(const BannerView&) = delete;
 
     // Answered at once: loaded when the network fills banners.
     void load(const AdRequest& request);

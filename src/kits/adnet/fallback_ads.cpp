@@ -1,6 +1,7 @@
 #include "kits/adnet/fallback_ads.h"
 
 #include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 
 namespace rb::adnet {
 
@@ -9,6 +10,9 @@ FallbackAds& FallbackAds::shared() {
     return instance;
 }
 
-void FallbackAds::show_ad(AdType, std::string_view) { AdNetwork::report("fallback shown"); }
+void FallbackAds::show_ad(AdType, std::string_view) {
+    AdNetwork::report("fallback shown");
+    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->fallback();
+}
 
 }  // namespace rb::adnet

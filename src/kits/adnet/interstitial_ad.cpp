@@ -1,6 +1,7 @@
 #include "kits/adnet/interstitial_ad.h"
 
 #include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 
 namespace rb::adnet {
 
@@ -16,6 +17,7 @@ void InterstitialAd::show() {
     if (!loaded_) return;
     loaded_ = false;
     AdNetwork::report("interstitial " + std::to_string(slot_) + " shown");
+    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->interstitial(slot_);
 }
 
 }  // namespace rb::adnet

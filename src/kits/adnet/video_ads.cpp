@@ -1,5 +1,7 @@
 #include "kits/adnet/video_ads.h"
 
+#include "kits/adnet/ad_presenter.h"
+
 namespace rb::adnet {
 
 void VideoAds::initialize(const std::string& game_id) {
@@ -11,11 +13,16 @@ bool VideoAds::is_initialized() { return AdNetwork::video_initialized(); }
 
 bool VideoAds::is_ready() { return AdNetwork::video_initialized() && AdNetwork::video_ready(); }
 
-void VideoAds::show() { AdNetwork::report("video shown default"); }
+void VideoAds::show() {
+    AdNetwork::report("video shown default");
+    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->video("default", {});
+}
 
 void VideoAds::show(std::string_view placement, const ShowOptions& options) {
     AdNetwork::report("video shown " + std::string(placement));
-    if (options.result_callback) options.result_callback(AdNetwork::video_result());
+    // On a screen the viewer decides how the video ends; headless, the network's setting does.
+    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->video(placement, options.result_callback);
+    else if (options.result_callback) options.result_callback(AdNetwork::video_result());
 }
 
 }  // namespace rb::adnet

@@ -9,6 +9,7 @@
 #include "engine/game.h"
 #include "engine/physics/body.h"
 #include "engine/physics/bullet_access.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 
 namespace rb {
@@ -50,6 +51,14 @@ private:
     btCollisionWorld& world_;
     const btRigidBody& chassis_;
 };
+
+bool has_solid_collider(const Entity& e) {
+    for (const auto& c : e.components())
+        if (const auto* collider = dynamic_cast<const Collider*>(c.get()); collider && !collider->trigger) return true;
+    for (const auto& child : e.children())
+        if (has_solid_collider(*child)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -175,6 +184,7 @@ void Vehicle::check(SceneCheck& report) const {
     if (!(motor_force >= 0.0f)) report.error("/motor_force", "motor_force cannot be negative");
     if (!(brake_force >= 0.0f)) report.error("/brake_force", "brake_force cannot be negative");
     if (!entity().get_component<Body>()) report.error("", "a Vehicle needs a Body on its entity");
+    else if (!has_solid_collider(entity())) report.error("", "a Vehicle needs a solid collider for its chassis");
     if (wheel_models.size() > wheels.size())
         report.error("/wheel_models", "there are more wheel models than wheels");
 }

@@ -1,0 +1,93 @@
+#include "app/desktop/ad_cards.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "kits/adnet/ad_network.h"
+#include "kits/adnet/banner_view.h"
+
+namespace rb {
+
+namespace {
+
+bool inside(const glm::vec4& r, const glm::vec2& p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w; }
+
+ImU32 rgba(float r, float g, float b, float a = 1.0f) { return ImGui::ColorConvertFloat4ToU32(ImVec4(r, g, b, a)); }
+
+void text_centred(ImDrawList& draw, ImFont* font, float size, const glm::vec4& area, ImU32 colour, const char* text) {
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
+    draw.AddText(font, size, ImVec2(area.x + (area.z - extent.x) * 0.5f, area.y + (area.w - extent.y) * 0.5f), colour, text);
+}
+
+void button(ImDrawList& draw, ImFont* font, float size, const glm::vec4& r, ImU32 face, const char* text) {
+    draw.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.z, r.y + r.w), face, r.w * 0.2f);
+    text_centred(draw, font, size, r, rgba(1, 1, 1), text);
+}
+
+}  // namespace
+
+void AdCards::interstitial(int slot) { cards_.push_back({Kind::interstitial, "Interstitial ad " + std::to_string(slot), {}}); }
+
+void AdCards::fallback() { cards_.push_back({Kind::fallback, "Fallback ad", {}}); }
+
+void AdCards::video(std::string_view placement, std::function<void(adnet::ShowResult)> done) {
+    cards_.push_back({Kind::video, "Video ad: " + std::string(placement), std::move(done)});
+}
+
+void AdCards::close(adnet::ShowResult result) {
+    if (cards_.empty()) return;
+    // Taken off the queue first: the callback may show another ad.
+    Card card = std::move(cards_.front());
+    cards_.pop_front();
+    if (card.kind == Kind::video && card.done) card.done(result);
+}
+
+AdCards::Layout AdCards::layout(int width, int height) {
+    const float sx = static_cast<float>(width) / 1280.0f, sy = static_cast<float>(height) / 720.0f;
+    auto r = [&](float x, float y, float w, float h) { return glm::vec4(x * sx, y * sy, w * sx, h * sy); };
+    return {r(140, 80, 1000, 560), r(1060, 96, 64, 64), r(340, 520, 280, 80), r(660, 520, 280, 80)};
+}
+
+void AdCards::draw(ImDrawList& draw, ImFont* font, int width, int height, const Pointers& pointers) {
+    const float sy = static_cast<float>(height) / 720.0f;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // A banner is a strip across the middle of the top or bottom edge, as on a phone held
+    // sideways, leaving the corners (where the controls are) free.
+    const float sx = w / 1280.0f;
+    for (const adnet::BannerView* banner : adnet::AdNetwork::banners()) {
+        if (!banner->visible()) continue;
+        const float strip = 50.0f * sy, width = 640.0f * sx, left = (w - width) * 0.5f;
+        const float top = banner->position() == adnet::AdPosition::top ? 0.0f : h - strip;
+        draw.AddRectFilled(ImVec2(left, top), ImVec2(left + width, top + strip), rgba(0.98f, 0.9f, 0.35f, 0.95f));
+        const std::string text = "Ad  |  banner " + std::to_string(banner->slot());
+        text_centred(draw, font, 24 * sy, {left, top, width, strip}, rgba(0.15f, 0.12f, 0.05f), text.c_str());
+    }
+    const Card* card = top();
+    // A press begun before the card came up does not close it.
+    const bool pressed = pointers.primary_down && !was_down_;
+    const bool released = !pointers.primary_down && was_down_;
+    if (pressed) down_at_ = pointers.primary;
+    was_down_ = pointers.primary_down;
+    if (!card) return;
+
+    const Layout l = layout(width, height);
+    draw.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(0, 0, 0, 0.7f));
+    draw.AddRectFilled(ImVec2(l.card.x, l.card.y), ImVec2(l.card.x + l.card.z, l.card.y + l.card.w), rgba(0.12f, 0.45f, 0.75f),
+                       24 * sy);
+    text_centred(draw, font, 56 * sy, {l.card.x, l.card.y + 120 * sy, l.card.z, 80 * sy}, rgba(1, 1, 1), card->title.c_str());
+    text_centred(draw, font, 28 * sy, {l.card.x, l.card.y + 220 * sy, l.card.z, 60 * sy}, rgba(0.85f, 0.92f, 1),
+                 card->kind == Kind::video ? "A short video would play here." : "Tap the cross to return to the game.");
+    const auto released_on = [&](const glm::vec4& r) { return released && inside(r, pointers.primary) && inside(r, down_at_); };
+    if (card->kind == Kind::video) {
+        button(draw, font, 30 * sy, l.watch, rgba(0.2f, 0.65f, 0.3f), "Watch to the end");
+        button(draw, font, 30 * sy, l.skip, rgba(0.55f, 0.2f, 0.2f), "Skip");
+        if (released_on(l.watch)) close(adnet::ShowResult::finished);
+        else if (released_on(l.skip)) close(adnet::ShowResult::skipped);
+    } else {
+        button(draw, font, 40 * sy, l.close, rgba(0.1f, 0.1f, 0.12f, 0.9f), "X");
+        if (released_on(l.close)) close(adnet::ShowResult::skipped);
+    }
+}
+
+}  // namespace rb

@@ -1,0 +1,36 @@
+#pragma once
+// The SDL sound device playing the game's voices. Between frames the window hands it the
+// engine's voices and the listener (the drawing camera); the device's callback mixes them.
+
+#include <memory>
+#include <string>
+
+#include "app/desktop/audio_mix.h"
+
+namespace rb {
+
+class Game;
+
+class AudioOutput {
+public:
+    // Null, with the reason, when no sound device opens (the game goes on silent).
+    static std::unique_ptr<AudioOutput> open(std::string& error);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // After every frame, on the main thread.
+    void follow(Game& game, const Listener& listener);
+    // Before the game ends: its clips go with it.
+    void silence();
+
+private:
+    AudioOutput() = default;
+    static void callback(void* self, unsigned char* stream, int bytes);
+
+    unsigned device_ = 0;
+    int rate_ = 48000;
+    MixVoices voices_{};  // shared with the callback under the device lock
+};
+
+}  // namespace rb

@@ -1,0 +1,181 @@
+#include "app/desktop/input_mapper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+
+#include "engine/input.h"
+
+namespace rb {
+
+
+namespace {
+
+constexpr float dead_zone = 0.2f;
+// "Mouse X"/"Mouse Y" per pixel of motion.
+constexpr float mouse_axis_per_pixel = 0.1f;
+
+float stick(Sint16 raw) {
+    const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    if (std::fabs(v) < dead_zone) return 0.0f;
+    return std::copysign((std::fabs(v) - dead_zone) / (1.0f - dead_zone), v);
+}
+
+}  // namespace
+
+InputMapper::InputMapper() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) open_pad(i);
+}
+
+InputMapper::~InputMapper() {
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+}
+
+void InputMapper::open_pad(int device_index) {
+    if (!SDL_IsGameController(device_index)) return;
+    if (SDL_GameController* pad = SDL_GameControllerOpen(device_index)) pads_.push_back(pad);
+}
+
+void InputMapper::handle(const SDL_Event& e, int width, int height) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool pressed = e.type == SDL_KEYDOWN;
+            switch (e.key.keysym.scancode) {
+                case SDL_SCANCODE_LEFT:
+                case SDL_SCANCODE_A: left_ = pressed; break;
+                case SDL_SCANCODE_RIGHT:
+                case SDL_SCANCODE_D: right_ = pressed; break;
+                case SDL_SCANCODE_UP:
+                case SDL_SCANCODE_W: up_ = pressed; break;
+                case SDL_SCANCODE_DOWN:
+                case SDL_SCANCODE_S: down_ = pressed; break;
+                case SDL_SCANCODE_SPACE: jump_key_ = pressed; break;
+                case SDL_SCANCODE_ESCAPE:
+                case SDL_SCANCODE_AC_BACK: back_key_ = pressed; break;
+                case SDL_SCANCODE_R: reload_ = pressed; break;
+                case SDL_SCANCODE_C: crouch_ = pressed; break;
+                default: return;
+            }
+            last_ = Device::keyboard;
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            mouse_at_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            mouse_delta_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+            mouse_at_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                mouse_down_ = pressed;
+                fire_ = pressed;
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                zoom_ = pressed;
+            }
+            last_ = Device::keyboard;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const glm::vec2 at(e.tfinger.x * static_cast<float>(width), e.tfinger.y * static_cast<float>(height));
+            const auto id = static_cast<long long>(e.tfinger.fingerId);
+            auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; });
+            if (e.type == SDL_FINGERUP) {
+                if (it != fingers_.end()) fingers_.erase(it);
+            } else if (it != fingers_.end()) {
+                it->at = at;
+            } else {
+                fingers_.push_back({id, at});
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED: open_pad(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+            if (auto it = std::find(pads_.begin(), pads_.end(), gone); it != pads_.end()) {
+                SDL_GameControllerClose(*it);
+                pads_.erase(it);
+            }
+            pad_x_ = pad_y_ = pad_throttle_ = pad_brake_ = 0;
+            pad_jump_ = pad_back_ = false;
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = stick(e.caxis.value);
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX: pad_x_ = v; break;
+                case SDL_CONTROLLER_AXIS_LEFTY: pad_y_ = -v; break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: pad_throttle_ = std::max(v, 0.0f); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: pad_brake_ = std::max(v, 0.0f); break;
+                default: return;
+            }
+            if (v != 0.0f) last_ = Device::pad;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool pressed = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) pad_jump_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) pad_back_ = pressed;
+            else return;
+            last_ = Device::pad;
+            break;
+        }
+        default: break;
+    }
+}
+
+void InputMapper::script_pointer(const glm::vec2& at, bool down) {
+    scripted_ = true;
+    script_at_ = at;
+    script_down_ = down;
+}
+
+void InputMapper::release_script_pointer() { scripted_ = false; }
+
+void InputMapper::refresh_pointers() {
+    pointers_.held.clear();
+    if (scripted_) {
+        pointers_.primary = script_at_;
+        pointers_.primary_down = script_down_;
+        if (script_down_) pointers_.held.push_back(script_at_);
+        return;
+    }
+    // SDL reports the first finger as the mouse too: it is the primary pointer for presses.
+    pointers_.primary = mouse_at_;
+    pointers_.primary_down = mouse_down_;
+    if (mouse_down_) pointers_.held.push_back(mouse_at_);
+    for (const Finger& f : fingers_) pointers_.held.push_back(f.at);
+    if (!fingers_.empty() && !mouse_down_) {
+        pointers_.primary = fingers_.front().at;
+        pointers_.primary_down = true;
+    }
+}
+
+void InputMapper::apply(Input& input) {
+    refresh_pointers();
+    const float keys_x = static_cast<float>(right_) - static_cast<float>(left_);
+    const float keys_y = static_cast<float>(up_) - static_cast<float>(down_);
+    // The triggers drive when pressed; otherwise the stick's forward and back do.
+    const float pad_drive = pad_throttle_ != 0.0f || pad_brake_ != 0.0f ? pad_throttle_ - pad_brake_ : pad_y_;
+    const bool pad = last_ == Device::pad;
+    input.set_axis("Horizontal", pad ? pad_x_ : keys_x);
+    input.set_axis("Vertical", pad ? pad_drive : keys_y);
+    input.set_axis("Jump", (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f);
+    input.set_axis("Mouse X", mouse_delta_.x * mouse_axis_per_pixel);
+    input.set_axis("Mouse Y", -mouse_delta_.y * mouse_axis_per_pixel);
+    mouse_delta_ = glm::vec2(0.0f);
+    input.set_key(Key::back, back_key_ || pad_back_);
+    input.set_key(Key::fire, fire_);
+    input.set_key(Key::zoom, zoom_);
+    input.set_key(Key::reload, reload_);
+    input.set_key(Key::crouch, crouch_);
+}
+
+}  // namespace rb

@@ -1,0 +1,64 @@
+#pragma once
+// Keyboard, mouse, touch and game controllers to the engine's Input: the driving axes, the
+// back key and the first-person keys. The device used last sets the axes; controllers may come
+// and go while the game runs. The bindings are listed for players in `play_bindings`
+// (app/play_options.h): keep the two together.
+
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "app/desktop/pointers.h"
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace rb {
+
+class Input;
+
+class InputMapper {
+public:
+    InputMapper();
+    ~InputMapper();
+    InputMapper(const InputMapper&) = delete;
+    InputMapper& operator=(const InputMapper&) = delete;
+
+    // Every SDL event of the frame passes here.
+    void handle(const SDL_Event& event, int window_width, int window_height);
+    // Before each game frame: writes the axes and keys into `input` and gathers the pointers.
+    void apply(Input& input);
+    // Gathers the pointers alone (scripted runs set the axes themselves).
+    void refresh_pointers();
+
+    const Pointers& pointers() const { return pointers_; }
+    // Scripted pointer input (tests): replaces the mouse until `release_script_pointer`.
+    void script_pointer(const glm::vec2& at, bool down);
+    void release_script_pointer();
+
+private:
+    enum class Device { keyboard, pad };
+    struct Finger {
+        long long id;
+        glm::vec2 at;
+    };
+    void open_pad(int device_index);
+
+    Device last_ = Device::keyboard;
+    bool left_ = false, right_ = false, up_ = false, down_ = false;
+    bool jump_key_ = false, back_key_ = false;
+    bool fire_ = false, zoom_ = false, reload_ = false, crouch_ = false;
+    float pad_x_ = 0, pad_y_ = 0, pad_throttle_ = 0, pad_brake_ = 0;
+    bool pad_jump_ = false, pad_back_ = false;
+    glm::vec2 mouse_delta_{0.0f};
+    glm::vec2 mouse_at_{-1.0f};
+    bool mouse_down_ = false;
+    bool scripted_ = false;
+    glm::vec2 script_at_{-1.0f};
+    bool script_down_ = false;
+    std::vector<Finger> fingers_;
+    std::vector<_SDL_GameController*> pads_;
+    Pointers pointers_;
+};
+
+}  // namespace rb

@@ -1,0 +1,326 @@
+#include "app/desktop/play.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "app/data_paths.h"
+#include "app/desktop/ad_cards.h"
+#include "app/desktop/audio_output.h"
+#include "app/desktop/gl.h"
+#include "app/desktop/gl_renderer.h"
+#include "app/desktop/input_mapper.h"
+#include "app/desktop/ui_layer.h"
+#include "app/desktop/window.h"
+#include "app/sim_runner.h"
+#include "engine/game.h"
+#include "engine/render/camera.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "game/register_game_types.h"
+#include "kits/adnet/ad_network.h"
+
+#ifndef ROADBOUND_FONT_FILE
+#error "ROADBOUND_FONT_FILE must name the TrueType font the UI is drawn with"
+#endif
+
+namespace rb {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+// The clear colour of a scene without a camera.
+const glm::vec4 no_camera_colour{0.07f, 0.09f, 0.13f, 1.0f};
+
+bool write_png(const std::string& file, int width, int height, std::string& error) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run bottom-up; PNG's top-down.
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(file.c_str(), width, height, 3, pixels.data(), width * 3)) {
+        error = file + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+// Everything on screen, and the loop that runs the game in it.
+class Desktop : public ScriptHost {
+public:
+    Desktop(const PlayOptions& options, std::unique_ptr<Window> window)
+        : options_(options), window_(std::move(window)) {}
+
+    bool start(const Log& log, std::string& error) {
+        renderer_ = std::make_unique<GlRenderer>(options_.scenes_dir, log);
+        if (!renderer_->init(error)) return false;
+        ui_ = std::make_unique<UiLayer>(*renderer_, ROADBOUND_FONT_FILE);
+        ui_->load_fonts();
+        window_->start_imgui();
+        std::string sound_error;
+        audio_ = AudioOutput::open(sound_error);
+        if (!audio_) log.warning("no sound: " + sound_error);
+        return true;
+    }
+
+    // ScriptHost: the game exists.
+    void attach(Game& game) override {
+        game_ = &game;
+        // The simulated networks behave as a player's: the video is ready, the viewer decides.
+        adnet::AdNetwork::set_video_ready(true);
+        adnet::AdNetwork::set_presenter(&cards_);
+    }
+
+    void frame(Game& game, float dt) override {
+        poll();
+        // A script sets the axes and keys itself; only the pointers come through the mapper.
+        if (options_.script.empty()) mapper_.apply(game.input());
+        else mapper_.refresh_pointers();
+        game.frame(dt);
+        if (audio_) audio_->follow(game, listener(game));
+        draw(game);
+    }
+
+    bool click(Entity& entity) override {
+        glm::vec4 area;
+        if (!ui_->window_rect(entity, area)) {
+            game_->log().warning("click: " + entity.name() + " is not on screen; the press lands on whatever is there");
+            area = {-10, -10, 1, 1};
+        }
+        press_at({area.x + area.z * 0.5f, area.y + area.w * 0.5f});
+        return true;
+    }
+
+    bool hold(Entity& entity, bool down) override {
+        glm::vec4 area;
+        if (!ui_->window_rect(entity, area)) {
+            game_->log().warning("hold: " + entity.name() + " is not on screen; the pointer goes down on whatever is there");
+            area = {-10, -10, 1, 1};
+        }
+        // The pointer stays where it is until the next hold or click moves it.
+        mapper_.script_pointer({area.x + area.z * 0.5f, area.y + area.w * 0.5f}, down);
+        return true;
+    }
+
+    void close_ad() override {
+        const AdCards::Card* card = cards_.top();
+        if (!card) return;
+        int w = 0, h = 0;
+        window_->drawable_size(w, h);
+        const AdCards::Layout l = AdCards::layout(w, h);
+        const glm::vec4 button = card->kind != AdCards::Kind::video                            ? l.close
+                                 : adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? l.watch
+                                                                                                 : l.skip;
+        press_at({button.x + button.z * 0.5f, button.y + button.w * 0.5f});
+    }
+
+    void finished(Game& game) override {
+        redraw_for_screenshot(game);
+        if (audio_) audio_->silence();
+    }
+
+    // Until the window closes, the game quits or the frames ran.
+    void loop(Game& game) {
+        attach(game);
+        auto last = WallClock::now();
+        for (std::uint64_t n = 0; !closed_ && !game.has_quit(); ++n) {
+            if (options_.frames && n == options_.frames) break;
+            const auto now = WallClock::now();
+            // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
+            const float dt = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+            last = now;
+            frame(game, dt);
+        }
+        if (!game.has_quit()) redraw_for_screenshot(game);
+        if (audio_) audio_->silence();
+    }
+
+    void report_stats(std::ostream& out, WallClock::time_point process_start) const {
+        if (!options_.stats || frames_drawn_ == 0) return;
+        const double first = std::chrono::duration<double>(first_frame_at_ - process_start).count();
+        const double span = std::chrono::duration<double>(last_frame_at_ - scene_first_frame_at_).count();
+        out << "first frame drawn " << static_cast<long>(first * 1000.0) << " ms after start\n";
+        // The rate of the last scene shown, from its first frame drawn to the last.
+        if (scene_frames_ > 1 && span > 0)
+            out << "scene " << stats_scene_ << ": " << scene_frames_ - 1 << " frames in " << span << " s: "
+                << static_cast<double>(scene_frames_ - 1) / span << " frames per second ("
+                << renderer_->last_frame().draw_calls << " draw calls, " << renderer_->last_frame().instances
+                << " instances in the last)\n";
+    }
+
+    bool screenshot_failed() const { return !screenshot_error_.empty(); }
+    const std::string& screenshot_error() const { return screenshot_error_; }
+
+private:
+    // A scripted press: down for one frame, up the next, at `at` (window pixels).
+    void press_at(const glm::vec2& at) {
+        // One pointer: a hold let go of since the last frame comes up where it was first.
+        if (mapper_.pointers().primary_down) {
+            mapper_.script_pointer(mapper_.pointers().primary, false);
+            frame(*game_, 1.0f / 60.0f);
+        }
+        mapper_.script_pointer(at, true);
+        frame(*game_, 1.0f / 60.0f);
+        mapper_.script_pointer(at, false);
+        frame(*game_, 1.0f / 60.0f);
+        mapper_.release_script_pointer();
+    }
+
+    static Listener listener(Game& game) {
+        const Camera* camera = active_camera(game.scenes());
+        if (!camera) return {};
+        return {true, camera->transform().position(), camera->transform().right()};
+    }
+
+    void poll() {
+        int ww = 0, wh = 0;
+        window_->window_size(ww, wh);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_QUIT) closed_ = true;
+            mapper_.handle(e, ww, wh);
+        }
+    }
+
+    void draw(Game& game) { render(game, false); }
+
+    void redraw_for_screenshot(Game& game) {
+        if (options_.screenshot.empty()) return;
+        render(game, true);
+    }
+
+    void render(Game& game, bool screenshot) {
+        int w = 0, h = 0, ww = 0, wh = 0;
+        window_->drawable_size(w, h);
+        window_->window_size(ww, wh);
+        const Scenes& scenes = game.scenes();
+        const Camera* camera = active_camera(scenes);
+        if (camera) {
+            renderer_->draw(scenes, *camera, w, h);
+        } else {
+            renderer_->clear(no_camera_colour, w, h);
+            if (scenes.index() != warned_scene_) {
+                warned_scene_ = scenes.index();
+                game.log().warning("scene " + std::to_string(scenes.index()) +
+                                   " has no camera: its UI is drawn over a clear colour");
+            }
+        }
+        // Pointers come in window units; GL draws in pixels (they differ on high-density screens).
+        scaled_ = mapper_.pointers();
+        const glm::vec2 k(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                          wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
+        scaled_.primary *= k;
+        for (glm::vec2& p : scaled_.held) p *= k;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        // A redraw for a picture presses, holds and lets go of nothing.
+        ui_->draw(scenes, camera, w, h, scaled_,
+                  screenshot ? UiLayer::Input::frozen : cards_.showing() ? UiLayer::Input::blocked : UiLayer::Input::live);
+        cards_.draw(*ImGui::GetForegroundDrawList(), ImGui::GetIO().Fonts->Fonts.back(), w, h, scaled_);
+        ImGui::Render();
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (screenshot) {
+            if (!write_png(options_.screenshot, w, h, screenshot_error_)) return;
+        }
+        window_->swap();
+        last_frame_at_ = WallClock::now();
+        if (frames_drawn_++ == 0) first_frame_at_ = last_frame_at_;
+        if (scenes.index() != stats_scene_) {
+            stats_scene_ = scenes.index();
+            scene_frames_ = 0;
+            scene_first_frame_at_ = last_frame_at_;
+        }
+        ++scene_frames_;
+    }
+
+    const PlayOptions& options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<GlRenderer> renderer_;  // declared after the window: freed while its context lives
+    std::unique_ptr<UiLayer> ui_;
+    std::unique_ptr<AudioOutput> audio_;
+    InputMapper mapper_;
+    AdCards cards_;
+    Pointers scaled_;
+    Game* game_ = nullptr;
+    int warned_scene_ = -2;
+    bool closed_ = false;
+    std::uint64_t frames_drawn_ = 0;
+    int stats_scene_ = -2;
+    std::uint64_t scene_frames_ = 0;
+    WallClock::time_point first_frame_at_, last_frame_at_, scene_first_frame_at_;
+    std::string screenshot_error_;
+};
+
+}  // namespace
+
+int run_play(const PlayOptions& options) {
+    const auto process_start = WallClock::now();
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(options.width, options.height, options.fullscreen, options.vsync, error);
+    if (!window) {
+        std::cerr << "roadbound: no display available (" << error << ")";
+        return play_no_display;
+    }
+    Desktop desktop(options, std::move(window));
+    Log start_log;
+    if (!desktop.start(start_log, error)) {
+        std::cerr << "roadbound: the window cannot draw: " << error << '\n';
+        return 2;
+    }
+    int status = 0;
+    if (!options.script.empty()) {
+        SimOptions sim;
+        sim.script_file = options.script;
+        sim.scenes_dir = options.scenes_dir;
+        sim.settings_file = options.settings_file;
+        sim.prefs_path = options.prefs_path;
+        sim.seed = options.seed;
+        sim.quiet = options.quiet;
+        sim.host = &desktop;
+        status = run_sim(sim, std::cout, std::cerr);
+    } else {
+        auto read = Settings::read_file(options.settings_file);
+        if (auto* bad = std::get_if<SettingsError>(&read)) {
+            std::cerr << bad->message << '\n';
+            return 2;
+        }
+        const Settings settings = std::get<Settings>(std::move(read));
+        std::vector<SceneError> errors;
+        auto library = SceneLibrary::load(options.scenes_dir, game_registry(), settings, errors);
+        if (!errors.empty() || !library) {
+            for (const SceneError& e : errors) std::cerr << options.scenes_dir << "/" << e.text() << '\n';
+            return 2;
+        }
+        GameOptions game_options;
+        game_options.prefs_path = options.prefs_path;
+        game_options.seed = options.seed;
+        game_options.nav_cache_dir = default_nav_cache_dir();
+        Game game(game_registry(), *library, settings, std::move(game_options));
+        adnet::AdNetwork::reset();
+        game.scenes().open_now(0);
+        desktop.loop(game);
+    }
+    adnet::AdNetwork::set_presenter(nullptr);
+    desktop.report_stats(std::cout, process_start);
+    if (desktop.screenshot_failed()) {
+        std::cerr << "roadbound: " << desktop.screenshot_error() << '\n';
+        return 2;
+    }
+    return status;
+}
+
+}  // namespace rb

@@ -1,0 +1,285 @@
+#include "app/desktop/ui_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/mat4x4.hpp>
+#include <imgui.h>
+
+#include "app/desktop/gl_renderer.h"
+#include "engine/entity.h"
+#include "engine/render/camera.h"
+#include "engine/scenes.h"
+#include "engine/ui/button.h"
+#include "engine/ui/hold_button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect.h"
+#include "kits/bars/progress_bar.h"
+
+namespace rb {
+
+namespace {
+
+ImU32 colour(const glm::vec4& c, float alpha_scale = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha_scale));
+}
+
+bool inside(const glm::vec4& area, const glm::vec2& p) {
+    return p.x >= area.x && p.y >= area.y && p.x < area.x + area.z && p.y < area.y + area.w;
+}
+
+bool refuses(const Button& b) { return !b.interactable || !b.enabled(); }
+
+// The sizes the atlas holds, in pixels; text is drawn from the nearest larger one.
+constexpr float atlas_sizes[] = {14, 20, 28, 40, 56, 80, 112};
+
+const glm::vec4 button_face{0.16f, 0.2f, 0.27f, 0.92f};
+const glm::vec4 bar_back{0.08f, 0.08f, 0.1f, 0.8f};
+const glm::vec4 bar_fill{0.35f, 0.85f, 0.35f, 1.0f};
+
+}  // namespace
+
+UiLayer::UiLayer(GlRenderer& renderer, std::string font_file) : renderer_(renderer), font_file_(std::move(font_file)) {}
+
+void UiLayer::load_fonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    fonts_.clear();
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    for (float size : atlas_sizes) {
+        ImFont* font = io.Fonts->AddFontFromFileTTF(font_file_.c_str(), size, &config);
+        if (!font) break;
+        fonts_.push_back(font);
+        font_sizes_.push_back(size);
+    }
+    // Without the font file ImGui's own small font serves at every size.
+    if (fonts_.empty()) {
+        fonts_.push_back(io.Fonts->AddFontDefault());
+        font_sizes_.push_back(13);
+    }
+    io.Fonts->Build();
+}
+
+ImFont* UiLayer::font_for(float pixels) const {
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        if (font_sizes_[i] >= pixels) return fonts_[i];
+    return fonts_.back();
+}
+
+unsigned UiLayer::sprite(const std::string& name) const {
+    if (name.empty()) return 0;
+    if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+    const unsigned tex = renderer_.texture("sprites/" + name + ".png", false);
+    sprites_.emplace(name, tex);
+    return tex;
+}
+
+void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
+    if (!entity.active_in_scene()) return;
+    Rect* rect = entity.get_component<Rect>();
+    glm::vec2 child_origin = origin;
+    std::size_t index = nodes_.size();
+    if (rect && rect->enabled()) {
+        const glm::vec4 area(origin.x + rect->rect.x * scale_.x, origin.y + rect->rect.y * scale_.y, rect->rect.z * scale_.x,
+                             rect->rect.w * scale_.y);
+        child_origin = {area.x, area.y};
+        auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
+        nodes_.push_back({&entity, rect, area, 0, entity.get_component<Button>(), enabled(entity.get_component<Image>()),
+                          enabled(entity.get_component<Label>()), enabled(entity.get_component<ProgressBar>()),
+                          enabled(entity.get_component<HoldButton>())});
+    }
+    for (const auto& child : entity.children()) lay_out(*child, child_origin);
+    if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
+}
+
+int UiLayer::hit(const glm::vec2& point) const {
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const Node& n = nodes_[i];
+        if ((n.button || n.image) && inside(n.area, point)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void UiLayer::interact(const Pointers& pointers) {
+    const bool down = pointers.primary_down;
+    if (down && !was_down_) {
+        const int i = hit(pointers.primary);
+        pressed_ = i >= 0 ? Ref<Entity>(nodes_[static_cast<std::size_t>(i)].entity) : Ref<Entity>();
+    } else if (!down && was_down_) {
+        // A press counts when the pointer comes up over the widget it went down on.
+        Entity* target = pressed_.get();
+        pressed_ = nullptr;
+        const int i = hit(pointers.primary);
+        if (target && i >= 0 && nodes_[static_cast<std::size_t>(i)].entity == target) {
+            for (Entity* e = target; e; e = e->parent())
+                if (Button* b = e->get_component<Button>()) {
+                    b->click();  // a refused press does nothing
+                    break;
+                }
+        }
+    }
+    was_down_ = down;
+}
+
+void UiLayer::hold(const Pointers& pointers) {
+    still_held_.clear();
+    for (const Node& n : nodes_) {
+        if (!n.hold) continue;
+        const bool touched = std::any_of(pointers.held.begin(), pointers.held.end(), [&](const glm::vec2& p) { return inside(n.area, p); });
+        if (!touched) continue;
+        const bool ours = std::any_of(holding_.begin(), holding_.end(), [&](const Ref<HoldButton>& h) { return h.get() == n.hold; });
+        if (!ours) {
+            n.hold->press();
+            holding_.push_back(n.hold);
+        }
+        still_held_.push_back(n.hold);
+    }
+    // Let go of what no pointer holds any more, or what left the screen.
+    for (const Ref<HoldButton>& h : holding_) {
+        HoldButton* button = h.get();
+        if (!button) continue;
+        const bool kept = std::any_of(still_held_.begin(), still_held_.end(), [&](const Ref<HoldButton>& s) { return s.get() == button; });
+        if (!kept) button->release();
+    }
+    holding_.swap(still_held_);
+}
+
+bool UiLayer::window_rect(const Entity& entity, glm::vec4& out) const {
+    for (const Node& n : nodes_)
+        if (n.entity == &entity) {
+            out = n.area;
+            return true;
+        }
+    return false;
+}
+
+void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const {
+    if (label.text.empty()) return;
+    ImFont* font = font_for(font_size);
+    const char* begin = label.text.c_str();
+    const char* end = begin + label.text.size();
+    // Text wider than its rect is shrunk to fit rather than spilling over its neighbours.
+    ImVec2 extent = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, begin, end);
+    float size = font_size;
+    if (extent.x > area.z && extent.x > 0) {
+        size = std::max(font_size * area.z / extent.x, font_size * 0.5f);
+        extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    }
+    // Each line centred in the rect, the block centred vertically.
+    float y = area.y + (area.w - extent.y) * 0.5f;
+    const char* line = begin;
+    while (line <= end) {
+        const char* line_end = std::find(line, end, '\n');
+        const ImVec2 w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, line_end);
+        const float x = area.x + (area.z - w.x) * 0.5f;
+        draw.AddText(font, size, ImVec2(std::floor(x + 1), std::floor(y + 1)), colour({0, 0, 0, 0.55f * label.color.a}), line, line_end);
+        draw.AddText(font, size, ImVec2(std::floor(x), std::floor(y)), colour(label.color), line, line_end);
+        y += size * 1.15f;
+        if (line_end == end) break;
+        line = line_end + 1;
+    }
+}
+
+void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
+    const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
+    // Buttons and cards have rounded corners; a backdrop as wide as the screen keeps square ones.
+    const bool backdrop = n.area.z >= 1279.0f * scale_.x;
+    const float round = backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
+    const bool pressed = n.entity == pressed_.get() && was_down_;
+    if (n.hold && !n.image) {
+        const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);
+        draw.AddRectFilled(a, b, colour(face), round * 2);
+        draw.AddRect(a, b, colour({1, 1, 1, 0.6f}), round * 2, 0, 3.0f);
+    }
+    if (n.image) {
+        const float fill = std::clamp(n.image->fill_amount, 0.0f, 1.0f);
+        const ImVec2 fill_end(a.x + (b.x - a.x) * fill, b.y);
+        const unsigned tex = sprite(n.image->sprite);
+        glm::vec4 tint = n.image->color;
+        if (pressed) tint *= glm::vec4(0.75f, 0.75f, 0.75f, 1);
+        if (tex)
+            draw.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), a, fill_end, ImVec2(0, 0), ImVec2(fill, 1),
+                          colour(tint));
+        else
+            draw.AddRectFilled(a, fill_end, colour(tint), fill >= 1.0f ? round : 0.0f);
+    } else if (n.button) {
+        glm::vec4 face = button_face;
+        if (pressed) face *= glm::vec4(0.7f, 0.7f, 0.7f, 1);
+        draw.AddRectFilled(a, b, colour(face), round);
+        draw.AddRect(a, b, colour({1, 1, 1, 0.25f}), round, 0, 2.0f);
+    }
+    if (n.bar) {
+        const float span = static_cast<float>(n.bar->max) - static_cast<float>(n.bar->min);
+        const float share = span > 0 ? (static_cast<float>(n.bar->current()) - static_cast<float>(n.bar->min)) / span : 0.0f;
+        draw.AddRectFilled(a, b, colour(bar_back), round);
+        draw.AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + (b.x - a.x - 4) * share, b.y - 2), colour(bar_fill), round);
+    }
+    if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.y);
+}
+
+void UiLayer::paint(ImDrawList& draw) const {
+    // Buttons that refuse presses are dimmed with everything drawn inside them.
+    struct Dim {
+        std::uint32_t end;
+        glm::vec4 area;
+    };
+    Dim dims[32];
+    int dim_count = 0;
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        paint_node(draw, n);
+        if (n.button && refuses(*n.button) && dim_count < 32) dims[dim_count++] = {n.end, n.area};
+        while (dim_count > 0 && dims[dim_count - 1].end <= i + 1) {
+            const glm::vec4& d = dims[--dim_count].area;
+            draw.AddRectFilled(ImVec2(d.x, d.y), ImVec2(d.x + d.z, d.y + d.w), colour({0.05f, 0.05f, 0.08f, 0.55f}),
+                               std::min(d.z, d.w) * 0.12f);
+        }
+    }
+}
+
+void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const {
+    const glm::mat4 clip = camera.projection_matrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
+                           camera.view_matrix();
+    const auto visit = [&](const auto& self, const Entity& e, bool under_rect) -> void {
+        if (!e.active_in_scene()) return;
+        const bool has_rect = e.get_component<Rect>() != nullptr;
+        if (!has_rect && !under_rect)
+            if (const ProgressBar* bar = e.get_component<ProgressBar>(); bar && bar->enabled()) {
+                const glm::vec4 c = clip * glm::vec4(e.transform().position(), 1.0f);
+                if (c.w > 0.01f) {
+                    const float sx = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
+                    const float sy = (0.5f - c.y / c.w * 0.5f) * static_cast<float>(height);
+                    const float w = 90.0f * scale_.x, h = 12.0f * scale_.y;
+                    const float span = static_cast<float>(bar->max) - static_cast<float>(bar->min);
+                    const float share = span > 0 ? (static_cast<float>(bar->current()) - static_cast<float>(bar->min)) / span : 0.0f;
+                    draw.AddRectFilled(ImVec2(sx - w / 2, sy - h / 2), ImVec2(sx + w / 2, sy + h / 2), colour(bar_back), 3);
+                    draw.AddRectFilled(ImVec2(sx - w / 2 + 2, sy - h / 2 + 2), ImVec2(sx - w / 2 + 2 + (w - 4) * share, sy + h / 2 - 2),
+                                       colour({0.9f, 0.25f, 0.2f, 1}), 3);
+                }
+            }
+        for (const auto& child : e.children()) self(self, *child, under_rect || has_rect);
+    };
+    for (const auto& root : scenes.roots()) visit(visit, *root, false);
+}
+
+void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input) {
+    scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
+    nodes_.clear();
+    for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
+    if (input == Input::live) {
+        interact(pointers);
+        hold(pointers);
+    } else if (input == Input::blocked) {
+        pressed_ = nullptr;
+        was_down_ = pointers.primary_down;
+        hold(Pointers{});
+    }
+    ImDrawList& draw = *ImGui::GetBackgroundDrawList();
+    if (camera) paint_floating_bars(draw, scenes, *camera, width, height);
+    paint(draw);
+}
+
+}  // namespace rb

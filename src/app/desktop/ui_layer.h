@@ -1,0 +1,110 @@
+#pragma once
+// Draws the engine's widgets with Dear ImGui at their Rects, scaled from the 1280 x 720
+// reference screen to the window, and turns pointer presses into button presses. Widgets are
+// drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
+// picture or button takes a press; a picture passes its press to the nearest Button on it or
+// its ancestors. HoldButtons are held while any pointer is down on them, several at once with
+// several fingers. ProgressBars outside any Rect float over their entity in the 3D view.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "app/desktop/pointers.h"
+#include "engine/ref.h"
+
+struct ImFont;
+struct ImDrawList;
+
+namespace rb {
+
+class Button;
+class Camera;
+class Entity;
+class GlRenderer;
+class HoldButton;
+class Image;
+class Label;
+class ProgressBar;
+class Rect;
+class Scenes;
+
+// Where the 1280 x 720 reference screen lands in the window.
+struct UiScale {
+    float x = 1.0f;
+    float y = 1.0f;
+    glm::vec4 to_window(const glm::vec4& rect) const { return {rect.x * x, rect.y * y, rect.z * x, rect.w * y}; }
+};
+
+class UiLayer {
+public:
+    // The font file is read once, at the sizes scenes use; needs a current ImGui context.
+    UiLayer(GlRenderer& renderer, std::string font_file);
+
+    // Builds the atlas; call before the ImGui backend creates its device objects.
+    void load_fonts();
+
+    // What the pointers may do to the widgets this frame: press and hold them; nothing, and let
+    // go of held ones (an overlay such as an ad card has the pointer); or nothing at all (a
+    // redraw for a picture).
+    enum class Input { live, blocked, frozen };
+
+    // Between ImGui::NewFrame and ImGui::Render: lays out the open scene's widgets, carries out
+    // the pointers' presses and holds as `input` allows, and draws the widgets into the
+    // background of the frame.
+    void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input);
+
+    // The window rect of the entity's widget as last laid out, in pixels; false when the entity
+    // had no visible widget in the last drawn frame.
+    bool window_rect(const Entity& entity, glm::vec4& out) const;
+
+private:
+    struct Node {
+        Entity* entity;
+        Rect* rect;
+        glm::vec4 area;  // window pixels: x, y, w, h
+        std::uint32_t end;  // one past the last node of its subtree
+        Button* button;
+        Image* image;
+        Label* label;
+        ProgressBar* bar;
+        HoldButton* hold;
+    };
+
+    void lay_out(Entity& entity, const glm::vec2& origin);
+    void interact(const Pointers& pointers);
+    // Hold buttons are held while any pointer (mouse or finger) is down on them.
+    void hold(const Pointers& pointers);
+    int hit(const glm::vec2& point) const;
+    void paint(ImDrawList& draw) const;
+    void paint_node(ImDrawList& draw, const Node& node) const;
+    void paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const;
+    void paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const;
+    ImFont* font_for(float pixels) const;
+    // Sprites are "sprites/NAME.png" in the scenes folder; 0 when there is no such picture.
+    unsigned sprite(const std::string& name) const;
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+
+    GlRenderer& renderer_;
+    mutable std::unordered_map<std::string, unsigned, NameHash, std::equal_to<>> sprites_;
+    std::string font_file_;
+    std::vector<float> font_sizes_;
+    std::vector<ImFont*> fonts_;
+    UiScale scale_;
+    std::vector<Node> nodes_;
+    std::vector<Ref<HoldButton>> holding_;  // pressed by the pointers, to be released by them
+    std::vector<Ref<HoldButton>> still_held_;
+    Ref<Entity> pressed_;  // the widget the primary pointer went down on, while it stays down
+    bool was_down_ = false;
+};
+
+}  // namespace rb

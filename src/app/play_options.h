@@ -1,0 +1,43 @@
+#pragma once
+// `roadbound play`: what the command line hands the desktop front end. The front end is its
+// own build target, so the headless commands link no window, GL or sound library.
+
+#include <cstdint>
+#include <string>
+
+namespace rb {
+
+struct PlayOptions {
+    std::string scenes_dir;
+    std::string settings_file;
+    std::string prefs_path;  // the player's store by default
+    std::uint64_t seed = 1;
+    bool fullscreen = false;
+    bool vsync = true;
+    int width = 1280;
+    int height = 720;
+    std::uint64_t frames = 0;  // stop after this many frames (each 1/60 s of game time); 0: until closed
+    std::string screenshot;  // PNG of the last frame drawn
+    std::string script;  // a scenario script driving the window
+    bool quiet = false;
+    bool stats = false;  // print the time to the first frame and the frame rate
+};
+
+// run_play's status when no window can be opened here: the caller runs the headless demo.
+constexpr int play_no_display = -1;
+
+using PlayFunction = int (*)(const PlayOptions& options);
+
+// The window's bindings, for --help and the README (the desktop's InputMapper carries them out).
+inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
+  Arrows / W A S D      steer ("Horizontal") and drive ("Vertical")
+  Space                 "Jump"
+  Escape                back (opens the exit panel in the menu)
+  Mouse                 "Mouse X" / "Mouse Y"; left button fire, right button zoom
+  R / C                 reload / crouch
+  Mouse or touch        press on-screen buttons; hold the on-screen driving controls
+  Game controller       left stick steers and drives, right trigger throttle, left
+                        trigger brake, A "Jump", B back (plug in or out at any time)
+)";
+
+}  // namespace rb

@@ -1,0 +1,47 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/entity.h"
+#include "engine/render/scene_walk.h"
+#include "engine/scenes.h"
+
+namespace rb {
+
+glm::mat4 Camera::view_matrix() const {
+    // The engine's axes are left-handed (+x right, +y up, +z forward), so the view and the
+    // projection are the left-handed ones: +x stays on the right of the picture.
+    const Transform& t = transform();
+    const glm::vec3 eye = t.position();
+    return glm::lookAtLH(eye, eye + t.forward(), t.up());
+}
+
+glm::mat4 Camera::projection_matrix(float aspect) const {
+    const float near_plane = std::max(near, 1e-4f);
+    const float far_plane = std::max(far, near_plane * 2.0f);
+    const float vertical = std::clamp(fov, 1.0f, 179.0f);
+    return glm::perspectiveLH_NO(glm::radians(vertical), std::max(aspect, 1e-4f), near_plane, far_plane);
+}
+
+void Camera::describe(Describe<Camera>& d) {
+    d.field<&Camera::fov>("fov");
+    d.field<&Camera::near>("near");
+    d.field<&Camera::far>("far");
+    d.field<&Camera::depth>("depth");
+    d.field<&Camera::background>("background");
+    d.field<&Camera::fog>("fog");
+    d.field<&Camera::fog_start>("fog_start");
+}
+
+Camera* active_camera(const Scenes& scenes) {
+    Camera* best = nullptr;
+    for_each_active<Camera>(scenes, [&](Camera& camera) {
+        if (!best || camera.depth > best->depth) best = &camera;
+        return true;
+    });
+    return best;
+}
+
+}  // namespace rb

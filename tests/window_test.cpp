@@ -1,0 +1,235 @@
+// The desktop window, driven through `roadbound play` in a child process: what it draws (the 3D
+// view's sky and ground, the car, text inside the labels' rects) and that presses and holds on
+// the screen reach the game. Needs a display; ctest starts this under Xvfb when there is none.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ROADBOUND_BIN
+#error "ROADBOUND_BIN must name the game's executable"
+#endif
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayRun {
+    int status = -1;
+    std::string out;
+};
+
+fs::path work_dir() {
+    const fs::path dir = fs::path(testing::TempDir()) / ("window_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// `roadbound play --script` with the script's text; the picture goes to `picture` when given.
+PlayRun play(const std::string& name, const std::string& script, const std::string& scenes, const fs::path& picture = {}) {
+    const fs::path dir = work_dir();
+    const fs::path script_file = dir / (name + ".scn");
+    const fs::path out_file = dir / (name + ".out");
+    std::ofstream(script_file) << script;
+    std::vector<std::string> args = {ROADBOUND_BIN, "play", "--script", script_file.string(), "--scenes", scenes,
+                                     "--settings", ROADBOUND_CONFIG_DIR "/settings.json"};
+    if (!picture.empty()) {
+        args.push_back("--screenshot");
+        args.push_back(picture.string());
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    pid_t pid = 0;
+    PlayRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::stringstream text;
+    text << std::ifstream(out_file).rdbuf();
+    run.out = text.str();
+    return run;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    struct Pixel {
+        int r, g, b;
+    };
+    Pixel at(int x, int y) const {
+        const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    // Pixels inside [x, y, w, h] that pass `test`.
+    template <class Test>
+    int count(int x, int y, int w, int h, Test test) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) n += test(at(i, j));
+        return n;
+    }
+};
+
+Picture read_png(const fs::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
+    if (!data) return p;
+    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+bool whiteish(const Picture::Pixel& p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+bool near(const Picture::Pixel& p, int r, int g, int b, int tolerance = 14) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+const std::string window_scenes = TEST_DATA_DIR "/window";
+
+TEST(Window, DrawsTheSkyTheLitGroundTheCarAndTheLabelsText) {
+    const fs::path picture = work_dir() / "view.png";
+    const PlayRun run = play("view", "open 0\nframes 10\n", window_scenes, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    ASSERT_EQ(p.height, 720);
+    // Above the horizon: the camera's background [0.45, 0.65, 0.95], with no text outside the title.
+    EXPECT_TRUE(near(p.at(640, 180), 115, 166, 242)) << p.at(640, 180).r << "," << p.at(640, 180).g << "," << p.at(640, 180).b;
+    EXPECT_EQ(p.count(0, 130, 1280, 90, [](auto px) { return !near(px, 115, 166, 242); }), 0);
+    // Below it: the green plane, lit by the sun (brighter than its ambient share alone).
+    const auto ground = p.at(300, 450);
+    EXPECT_GT(ground.g, ground.r + 40);
+    EXPECT_GT(ground.g, ground.b + 40);
+    EXPECT_GT(ground.g, static_cast<int>(0.6 * 0.35 * 255) + 20);
+    // The red car ahead of the camera.
+    EXPECT_GT(p.count(560, 280, 160, 100, [](auto px) { return px.r > 150 && px.g < 90 && px.b < 90; }), 500);
+    // The title's white text inside its rect [340, 30, 600, 80], not filling it.
+    const int text = p.count(340, 30, 600, 80, whiteish);
+    EXPECT_GT(text, 1000);
+    EXPECT_LT(text, 600 * 80 / 2);
+}
+
+TEST(Window, PressesAndHoldsOnTheScreenReachTheGame) {
+    // The car moves only while the throttle is held; a refused button and one under a picture
+    // do nothing when pressed.
+    const PlayRun run = play("press", R"(open 0
+frames 30
+expect position Car 0 0.78 0 0.1
+hold Throttle down
+wait 2
+hold Throttle up
+expect position Car 0 0.78 6 3
+click Press
+click Refused
+click Covered
+expect active Shown true
+expect active RefusedShown false
+expect active CoveredShown false
+)", window_scenes);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("5 passed, 0 failed"), std::string::npos) << run.out;
+}
+
+TEST(Window, TheMenusFullScreenAdIsACardThatClosesOnItsButton) {
+    // The menu asks for a full-screen ad at its start; the first comes from the video network.
+    const fs::path picture = work_dir() / "card.png";
+    const PlayRun run = play("card", "pref set key:Privacy 1\nopen 0\nwait 5.5\nexpect event \"ad: video shown default\"\n",
+                         ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    EXPECT_GT(p.count(350, 530, 260, 60, [](auto px) { return px.g > px.r + 60 && px.g > px.b + 60; }), 8000) << "Watch to the end";
+    EXPECT_GT(p.count(670, 530, 260, 60, [](auto px) { return px.r > px.g + 40 && px.r > px.b + 40; }), 8000) << "Skip";
+    EXPECT_GT(p.count(340, 200, 600, 80, whiteish), 800) << "the card's title";
+}
+
+TEST(Window, TheMenuIsDrawnAndItsButtonsOpenTheLevelSelection) {
+    const fs::path picture = work_dir() / "menu.png";
+    const PlayRun run = play("menu", R"(pref set key:Privacy 1
+open 0
+wait 5.5
+expect scene 1
+ads close
+frames 3
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The title's gold text inside its rect [290, 40, 700, 110], the first button's white text
+    // inside its own, over the 3D backdrop's sky.
+    EXPECT_GT(p.count(290, 40, 700, 110, [](auto px) { return near(px, 255, 214, 76, 30); }), 800);
+    EXPECT_GT(p.count(560, 0, 160, 40, [](auto px) { return px.b > px.r + 40 && px.b > 180; }), 160 * 40 * 9 / 10) << "the sky";
+    EXPECT_GT(p.count(490, 200, 300, 70, whiteish), 150);
+    const PlayRun press = play("menu_press", R"(pref set key:Privacy 1
+open 0
+wait 5.5
+click Main/Missions
+expect active LevelSelect false
+ads close
+click Main/Missions
+expect active LevelSelect true
+)", ROADBOUND_SCENES_DIR);
+    EXPECT_EQ(press.status, 0) << press.out;
+}
+
+TEST(Window, TheDrivingViewShowsSkyGroundAndTheHudAndTheHeldThrottleDrives) {
+    const fs::path picture = work_dir() / "drive.png";
+    const PlayRun run = play("drive", R"(pref set Key_Loading 2
+pref set Key_LevelType 1
+open 0
+wait 5.5
+expect scene 2
+expect position #Player -40 0 -20 0.5
+hold HUD/Main/DrivingControls/Throttle down
+wait 2
+expect position #Player -40 0 -16 1.5
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    const auto sky = [](auto px) { return px.b > px.r + 40 && px.b > 170; };
+    const auto grass = [](auto px) { return px.g > px.r + 20 && px.g > px.b + 20; };
+    EXPECT_GT(p.count(0, 0, 1280, 15, sky), 1280 * 15 * 4 / 10) << "sky above";
+    EXPECT_GT(p.count(0, 440, 1280, 50, grass), 1280 * 50 / 2) << "ground below";
+    EXPECT_GT(p.count(500, 200, 280, 200, [](auto px) { return px.r > 150 && px.g < 70; }), 5000) << "the red vehicle ahead";
+    EXPECT_GT(p.count(560, 20, 160, 60, whiteish), 200) << "the countdown's text";
+    EXPECT_GT(p.count(1110, 500, 140, 190, [](auto px) { return near(px, 242, 191, 51, 30); }), 5000) << "the throttle drawn held";
+}
+
+TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
+    const fs::path picture = work_dir() / "loading.png";
+    const PlayRun run = play("loading", "open 0\nframes 30\nexpect scene 0\n", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string warning = "warning: scene 0 has no camera: its UI is drawn over a clear colour";
+    const std::size_t first = run.out.find(warning);
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(warning, first + 1), std::string::npos) << "warned more than once";
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    EXPECT_GT(p.count(0, 0, 1280, 720, whiteish), 300) << "the loading text is drawn";
+}
+
+}  // namespace

@@ -14,9 +14,11 @@ struct State {
     AdPresenter* presenter = nullptr;
 };
 
-// Outlives resets: views unlist themselves when they go, whatever the network's state.
+// Outlives resets: views unlist themselves when they go, whatever the network's state. Never
+// destroyed: views held by statics made before it (the game's banner slots) unlist themselves
+// at exit, after a function's own static would already be gone.
 std::vector<const BannerView*>& banner_list() {
-    static std::vector<const BannerView*> views;
+    static std::vector<const BannerView*>& views = *new std::vector<const BannerView*>();
     return views;
 }
 

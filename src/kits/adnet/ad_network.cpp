@@ -14,12 +14,11 @@ struct State {
     AdPresenter* presenter = nullptr;
 };
 
-// Outlives resets: views unlist themselves when they go, whatever the network's state. Never
-// destroyed: views held by statics made before it (the game's banner slots) unlist themselves
-// at exit, after a function's own static would already be gone.
+// Outlives resets and every static: views held by statics unlist themselves as the process
+// ends, after function-local statics such as this list would already be gone.
 std::vector<const BannerView*>& banner_list() {
-    static std::vector<const BannerView*>& views = *new std::vector<const BannerView*>();
-    return views;
+    static auto* views = new std::vector<const BannerView*>();
+    return *views;
 }
 
 State& state() {

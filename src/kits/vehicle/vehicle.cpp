@@ -164,13 +164,24 @@ void Vehicle::late_update() {
     if (!rig_ || !rig_->attached) return;
     btRaycastVehicle& v = *rig_->vehicle;
     const int n = std::min(v.getNumWheels(), static_cast<int>(wheel_models.size()));
+    // Models under the vehicle's own entity (unscaled, as the chassis is) are placed in its local
+    // space straight from the chassis: no world matrix to invert per wheel.
+    bool unscaled = true;
+    for (const Entity* e = &entity(); e && unscaled; e = e->parent()) unscaled = e->transform().local_scale() == glm::vec3(1.0f);
+    const btTransform to_chassis = rig_->chassis->getWorldTransform().inverse();
     for (int i = 0; i < n; ++i) {
         Entity* model = wheel_models[static_cast<std::size_t>(i)].get();
         if (!model) continue;
         v.updateWheelTransform(i, false);
         const btTransform& xf = v.getWheelInfo(i).m_worldTransform;
-        model->transform().set_position(gl(xf.getOrigin()));
-        model->transform().set_rotation(gl(xf.getRotation()));
+        if (unscaled && model->parent() == &entity()) {
+            const btTransform local = to_chassis * xf;
+            model->transform().set_local_position(gl(local.getOrigin()));
+            model->transform().set_local_rotation(gl(local.getRotation()));
+        } else {
+            model->transform().set_position(gl(xf.getOrigin()));
+            model->transform().set_rotation(gl(xf.getRotation()));
+        }
     }
 }
 

@@ -109,7 +109,7 @@ bool near(const Picture::Pixel& p, int r, int g, int b, int tolerance = 14) {
 
 const std::string window_scenes = TEST_DATA_DIR "/window";
 
-TEST(Window, DrawsTheSkyTheLitGroundTheCarAndTheLabelsText) {
+TEST(Window, DrawsTheSkyTheLitGroundMeshesTexturesSpritesAndTheLabelsText) {
     const fs::path picture = work_dir() / "view.png";
     const PlayRun run = play("view", "open 0\nframes 10\n", window_scenes, picture);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -118,7 +118,7 @@ TEST(Window, DrawsTheSkyTheLitGroundTheCarAndTheLabelsText) {
     ASSERT_EQ(p.height, 720);
     // Above the horizon: the camera's background [0.45, 0.65, 0.95], with no text outside the title.
     EXPECT_TRUE(near(p.at(640, 180), 115, 166, 242)) << p.at(640, 180).r << "," << p.at(640, 180).g << "," << p.at(640, 180).b;
-    EXPECT_EQ(p.count(0, 130, 1280, 90, [](auto px) { return !near(px, 115, 166, 242); }), 0);
+    EXPECT_EQ(p.count(220, 130, 840, 90, [](auto px) { return !near(px, 115, 166, 242); }), 0);
     // Below it: the green plane, lit by the sun (brighter than its ambient share alone).
     const auto ground = p.at(300, 450);
     EXPECT_GT(ground.g, ground.r + 40);
@@ -126,6 +126,14 @@ TEST(Window, DrawsTheSkyTheLitGroundTheCarAndTheLabelsText) {
     EXPECT_GT(ground.g, static_cast<int>(0.6 * 0.35 * 255) + 20);
     // The red car ahead of the camera.
     EXPECT_GT(p.count(560, 280, 160, 100, [](auto px) { return px.r > 150 && px.g < 90 && px.b < 90; }), 500);
+    // A box with a yellow PNG texture on the left, a blue mesh from an OBJ file on the right.
+    EXPECT_GT(p.count(370, 260, 90, 90, [](auto px) { return px.r > 200 && px.g > 180 && px.b < 60; }), 6000);
+    EXPECT_GT(p.count(820, 300, 80, 60, [](auto px) { return px.b > 150 && px.r < 90 && px.g < 110; }), 3000);
+    // A sprite from a PNG file (magenta | cyan) and an image filled to half its width.
+    EXPECT_TRUE(near(p.at(70, 180), 255, 0, 255, 30));
+    EXPECT_TRUE(near(p.at(170, 180), 0, 255, 255, 30));
+    EXPECT_TRUE(near(p.at(1100, 180), 255, 128, 0, 20));
+    EXPECT_TRUE(near(p.at(1220, 180), 115, 166, 242)) << "past the fill: the sky";
     // The title's white text inside its rect [340, 30, 600, 80], not filling it.
     const int text = p.count(340, 30, 600, 80, whiteish);
     EXPECT_GT(text, 1000);

@@ -10,9 +10,9 @@
 
 #include "app/crash_report.h"
 #include "app/data_paths.h"
-#include "app/replay.h"
 #include "app/demo_pictures.h"
 #include "app/play_options.h"
+#include "app/replay.h"
 #include "app/sim_runner.h"
 #include "engine/prefs.h"
 #include "engine/scene_file.h"
@@ -121,19 +121,19 @@ bool parse_size(const char* text, int& width, int& height) {
 
 int run_command_line(int argc, char** argv, PlayFunction play) {
     enum {
-        opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_fullscreen, opt_no_vsync, opt_size, opt_frames,
-        opt_screenshot, opt_script, opt_stats, opt_screenshots, opt_record
+        opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record, opt_fullscreen, opt_no_vsync, opt_size,
+        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots
     };
     static const option long_options[] = {
         {"scenes", required_argument, nullptr, opt_scenes},   {"settings", required_argument, nullptr, opt_settings},
         {"prefs", required_argument, nullptr, opt_prefs},     {"seed", required_argument, nullptr, opt_seed},
-        {"quiet", no_argument, nullptr, opt_quiet},           {"fullscreen", no_argument, nullptr, opt_fullscreen},
-        {"no-vsync", no_argument, nullptr, opt_no_vsync},     {"size", required_argument, nullptr, opt_size},
-        {"frames", required_argument, nullptr, opt_frames},   {"screenshot", required_argument, nullptr, opt_screenshot},
-        {"script", required_argument, nullptr, opt_script},   {"stats", no_argument, nullptr, opt_stats},
-        {"screenshots", required_argument, nullptr, opt_screenshots}, {"record", required_argument, nullptr, opt_record},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},               {nullptr, 0, nullptr, 0},
+        {"quiet", no_argument, nullptr, opt_quiet},           {"record", required_argument, nullptr, opt_record},
+        {"fullscreen", no_argument, nullptr, opt_fullscreen}, {"no-vsync", no_argument, nullptr, opt_no_vsync},
+        {"size", required_argument, nullptr, opt_size},       {"frames", required_argument, nullptr, opt_frames},
+        {"screenshot", required_argument, nullptr, opt_screenshot}, {"script", required_argument, nullptr, opt_script},
+        {"stats", no_argument, nullptr, opt_stats},           {"screenshots", required_argument, nullptr, opt_screenshots},
+        {"help", no_argument, nullptr, 'h'},                  {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     SimOptions sim;
     sim.scenes_dir = default_scenes_dir();
@@ -153,9 +153,15 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
                 sim.prefs_path = optarg;
                 prefs_given = true;
                 break;
-            case opt_seed:
-                if (!parse_count("--seed", optarg, sim.seed)) return 2;
+            case opt_seed: {
+                const std::string text = optarg;
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sim.seed);
+                if (ec != std::errc() || end != text.data() + text.size()) {
+                    std::cerr << "roadbound: --seed takes a whole number, not '" << text << "'\n";
+                    return 2;
+                }
                 break;
+            }
             case opt_quiet: sim.quiet = true; break;
             case opt_record: sim.record_file = optarg; break;
             case opt_fullscreen: window.fullscreen = true; break;

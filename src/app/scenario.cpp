@@ -149,7 +149,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (kind == "field")
         return (m == 3 || (m == 4 && is_number(w[5]))) && is_member(w[3]) ? "" : "expect field takes PATH TYPE.FIELD VALUE [TOL]";
     if (kind == "pref") return m == 2 && (is_int32(w[3]) || w[3] == "none") ? "" : "expect pref takes NAME INT|none (int32)";
-    if (kind == "position" || kind == "forward")
+    if (kind == "position" || kind == "forward" || kind == "scale")
         return (m == 4 || (m == 5 && is_number(w[6]))) && is_float(w[3]) && is_float(w[4]) && is_float(w[5])
                    ? ""
                    : "expect " + kind + " takes PATH X Y Z [TOL] (floats)";
@@ -162,6 +162,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
     if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";
     if (kind == "anim") return m == 3 ? "" : "expect anim takes PATH state NAME or PATH PARAM VALUE";
+    if (kind == "weapon") return m == 3 && is_bool(w[4]) ? "" : "expect weapon takes PATH STATE true|false";
     if (kind == "no") return m == 2 && w[2] == "event" ? "" : "expect no event takes \"TEXT\"";
     return "unknown expectation \"" + kind + "\"";
 }

@@ -29,6 +29,7 @@
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
 #include "kits/shooter/damage_receiver.h"
+#include "kits/shooter/fp_weapon.h"
 
 namespace rb {
 
@@ -151,8 +152,8 @@ public:
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
-        listener_.finished();
         if (host_) host_->finished(*game_);
+        listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
         return failed_ == 0 ? 0 : 1;
     }
@@ -194,9 +195,9 @@ private:
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
             const float real_dt = listener_.frame_time(1.0f / fps_);
-            if (host_) host_->frame(*game_, real_dt);
-            else game_->frame(real_dt);
+            game_->frame(real_dt);
             listener_.framed(real_dt);
+            if (host_) host_->framed(*game_);
         }
     }
 
@@ -311,7 +312,8 @@ private:
                     return StepFailure{w[2] + (handler->takes_int ? " takes one int" : " takes no argument")};
                 const long long arg = w.size() == 4 ? integer(w[3]) : 0;
                 if (arg < INT32_MIN || arg > INT32_MAX) return StepFailure{"handler arguments are int32"};
-                handler->invoke(*c, static_cast<std::int32_t>(arg));
+                if (handler->ask) emit("call: " + w[2] + " -> " + (handler->ask(*c) ? "true" : "false"));
+                else handler->invoke(*c, static_cast<std::int32_t>(arg));
             } else if (step == "set") {
                 auto found = field_at(w[1], w[2]);
                 if (auto* failure = std::get_if<StepFailure>(&found)) return *failure;
@@ -417,10 +419,12 @@ private:
             auto* label = e->get_component<Label>();
             if (!label) expectation(false, "the entity at " + path + " has no Label");
             else expectation(label->text == w[3], "the text of " + path + " is \"" + label->text + "\", expected \"" + w[3] + "\"");
-        } else if (kind == "position" || kind == "forward") {
+        } else if (kind == "position" || kind == "forward" || kind == "scale") {
             const glm::vec3 want(number(w[3]), number(w[4]), number(w[5]));
             const double tolerance = w.size() == 7 ? number(w[6]) : 1e-3;
-            const glm::vec3 got = kind == "position" ? e->transform().position() : e->transform().forward();
+            const glm::vec3 got = kind == "position" ? e->transform().position()
+                                  : kind == "forward" ? e->transform().forward()
+                                                      : e->transform().local_scale();
             const bool close = std::fabs(got.x - want.x) <= tolerance && std::fabs(got.y - want.y) <= tolerance &&
                                std::fabs(got.z - want.z) <= tolerance;
             expectation(close, "the " + kind + " of " + path + " is " + show(got) + ", expected " + show(want));
@@ -434,6 +438,8 @@ private:
             else expectation(c->enabled() == (w[4] == "true"), "the " + w[3] + " of " + path + (c->enabled() ? " is enabled" : " is disabled"));
         } else if (kind == "anim") {
             expect_anim(*e, w);
+        } else if (kind == "weapon") {
+            expect_weapon(*e, w);
         }
         return std::nullopt;
     }
@@ -456,6 +462,21 @@ private:
         for (int i = 0; i < 4; ++i) close = close && std::fabs(got[i] - want[i]) <= tolerance;
         expectation(close, "the material vector " + name + " of " + path + " is " + show(got) +
                                (material->has_vector(name) ? "" : " (never set)") + ", expected " + show(want));
+    }
+
+    void expect_weapon(const Entity& e, const std::vector<std::string>& w) {
+        const std::string& path = w[2];
+        const auto* weapon = e.get_component<FPWeapon>();
+        if (!weapon) {
+            expectation(false, "the entity at " + path + " has no FPWeapon");
+            return;
+        }
+        if (weapon->state_index(w[3]) < 0) {
+            expectation(false, "the weapon at " + path + " has no state " + w[3]);
+            return;
+        }
+        const bool on = weapon->state(w[3]);
+        expectation(on == (w[4] == "true"), "the state " + w[3] + " of the weapon at " + path + (on ? " is on" : " is off"));
     }
 
     void expect_anim(const Entity& e, const std::vector<std::string>& w) {

@@ -20,8 +20,8 @@ public:
     virtual ~ScriptHost() = default;
     // The game exists; before the first step.
     virtual void attach(Game& game) = 0;
-    // One frame of `dt` seconds.
-    virtual void frame(Game& game, float dt) = 0;
+    // After every frame the script runs (draw it, read the window's events).
+    virtual void framed(Game& game) = 0;
     // A `click` step on an entity that has a Button: true when the host pressed it its own way.
     virtual bool click(Entity& entity) = 0;
     // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it

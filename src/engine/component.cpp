@@ -1,5 +1,7 @@
 #include "engine/component.h"
 
+#include <utility>
+
 #include "engine/entity.h"
 #include "engine/game.h"
 
@@ -53,9 +55,22 @@ void Component::start_sequence(Sequence sequence) {
     scenes.list_timed(*this);
 }
 
+namespace {
+// The due time of the delayed call running now (any component's), for chains that count from it.
+double running_due = 0.0;
+bool in_delayed_call = false;
+}  // namespace
+
 void Component::add_delayed(float seconds, void (*call)(Component&)) {
     if (destroyed_ || !entity_->scenes()) return;
     delayed_.push_back({game().clock().time() + seconds, call});
+    entity_->scenes()->list_timed(*this);
+}
+
+void Component::call_later_with(float seconds, void (*function)(Component&)) {
+    if (destroyed_ || !entity_->scenes()) return;
+    const double from = in_delayed_call ? running_due : game().clock().time();
+    delayed_.push_back({from + seconds, function});
     entity_->scenes()->list_timed(*this);
 }
 
@@ -74,8 +89,13 @@ bool Component::run_timed(double now, std::uint64_t frame) {
             continue;
         }
         void (*call)(Component&) = delayed_[i].call;
+        const double due = delayed_[i].due;
         delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(i));
+        const double outer_due = std::exchange(running_due, due);
+        const bool outer_in_call = std::exchange(in_delayed_call, true);
         call(*this);
+        running_due = outer_due;
+        in_delayed_call = outer_in_call;
         if (destroyed_) return false;
     }
     return !sequences_.empty() || !delayed_.empty();

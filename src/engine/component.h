@@ -76,6 +76,10 @@ public:
     void call_later(float seconds) {
         add_delayed(seconds, [](Component& c) { (static_cast<owner_of<decltype(Method)>&>(c).*Method)(); });
     }
+    // Calls `function` with this component after `seconds` of game time, in the frame's
+    // sequence step. Made from inside a delayed call, it counts from the time that call was due,
+    // so a chain of calls does not drift with the frame rate.
+    void call_later_with(float seconds, void (*function)(Component&));
 
 private:
     friend class Entity;

@@ -28,6 +28,8 @@ struct HandlerInfo {
     std::string name;
     bool takes_int = false;
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
+    // Set for operations that answer true or false (the kits' attempts); `invoke` then drops the answer.
+    bool (*ask)(Component& target) = nullptr;
 };
 
 class ClipLibrary;
@@ -95,18 +97,27 @@ public:
         info_.statics.push_back({std::move(name), &value_type_of<V>(), nullptr, []() -> void* { return Static; }});
     }
 
+    // A public operation of T (or of a base of T) taking nothing or one int32, or an attempt
+    // answering bool.
     template <auto Method>
     void handler(std::string name) {
-        if constexpr (std::is_same_v<decltype(Method), void (T::*)()>) {
+        using Traits = detail::member_traits<decltype(Method)>;
+        using F = typename Traits::value;
+        static_assert(std::is_base_of_v<typename Traits::owner, T>);
+        if constexpr (std::is_same_v<F, void()>) {
             info_.handlers.push_back({std::move(name), false, [](Component& c, std::int32_t) {
                                           (static_cast<T&>(c).*Method)();
                                       }});
-        } else if constexpr (std::is_same_v<decltype(Method), void (T::*)(std::int32_t)>) {
+        } else if constexpr (std::is_same_v<F, bool()>) {
+            info_.handlers.push_back({std::move(name), false,
+                                      [](Component& c, std::int32_t) { (static_cast<T&>(c).*Method)(); },
+                                      [](Component& c) { return (static_cast<T&>(c).*Method)(); }});
+        } else if constexpr (std::is_same_v<F, void(std::int32_t)>) {
             info_.handlers.push_back({std::move(name), true, [](Component& c, std::int32_t arg) {
                                           (static_cast<T&>(c).*Method)(arg);
                                       }});
         } else {
-            static_assert(sizeof(T) == 0, "a handler is a member of the type taking nothing or one int32");
+            static_assert(sizeof(T) == 0, "a handler is a member of the type taking nothing or one int32 (or an attempt answering bool)");
         }
     }
 

@@ -43,6 +43,11 @@
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
 #include "game/play/loopParent.h"
+#include "game/shooting/FPRifleReloader.h"
+#include "game/shooting/FPShotgunReloader.h"
+#include "game/shooting/FPWeaponHandler.h"
+#include "game/shooting/SniperScript.h"
+#include "game/shooting/WaponeManager.h"
 #include "game/sound/SmartSound.h"
 #include "game/sound/SoundController.h"
 #include "game/state/DontDestroy.h"
@@ -56,9 +61,15 @@
 #include "game/world/FollowPath.h"
 #include "kits/bars/bar_spawner.h"
 #include "kits/bars/progress_bar.h"
+#include "kits/shooter/crosshair.h"
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/foot_walker.h"
+#include "kits/shooter/fp_camera.h"
+#include "kits/shooter/fp_player.h"
+#include "kits/shooter/fp_weapon.h"
 #include "kits/shooter/surface_type.h"
+#include "kits/shooter/weapon_handler.h"
+#include "kits/shooter/weapon_reloader.h"
 #include "kits/vehicle/follow_camera.h"
 #include "kits/vehicle/vehicle.h"
 
@@ -71,10 +82,16 @@ Registry make_registry() {
     register_engine_types(r);
     // kits
     r.add<BarSpawner>("BarSpawner");
+    r.add<Crosshair>("Crosshair");
     r.add<DamageReceiver>("DamageReceiver");
     r.add<FootWalker>("FootWalker");
+    r.add<FPCamera>("FPCamera");
+    r.add<FPPlayer>("FPPlayer");
+    r.add<FPWeapon>("FPWeapon");
     r.add<ProgressBar>("ProgressBar");
     r.add<SurfaceType>("SurfaceType");
+    r.add<WeaponHandler>("WeaponHandler");
+    r.add<WeaponReloader>("WeaponReloader");
     r.add<Vehicle>("Vehicle");
     r.add<FollowCamera>("FollowCamera");
     // ads
@@ -123,6 +140,12 @@ Registry make_registry() {
     r.add<Timer>("Timer");
     r.add<UIManager>("UIManager");
     r.add<loopParent>("loopParent");
+    // shooting
+    r.add<FPRifleReloader>("FPRifleReloader");
+    r.add<FPShotgunReloader>("FPShotgunReloader");
+    r.add<FPWeaponHandler>("FPWeaponHandler");
+    r.add<SniperScript>("SniperScript");
+    r.add<WaponeManager>("WaponeManager");
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");

@@ -83,14 +83,11 @@ public:
         adnet::AdNetwork::set_presenter(&cards_);
     }
 
-    void frame(Game& game, float dt) override {
-        poll();
-        // A script sets the axes and keys itself; only the pointers come through the mapper.
-        if (options_.script.empty()) mapper_.apply(game.input());
-        else mapper_.refresh_pointers();
-        game.frame(dt);
-        if (audio_) audio_->follow(game, listener(game));
-        draw(game);
+    // ScriptHost: after every frame a script runs. A script sets the axes and keys itself; only
+    // the pointers come through the mapper, gathered before the widgets see them.
+    void framed(Game& game) override {
+        mapper_.refresh_pointers();
+        show(game);
     }
 
     bool click(Entity& entity) override {
@@ -141,7 +138,9 @@ public:
             // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
             const float dt = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
-            frame(game, dt);
+            mapper_.apply(game.input());
+            game.frame(dt);
+            show(game);
         }
         if (!game.has_quit()) redraw_for_screenshot(game);
         if (audio_) audio_->silence();
@@ -164,17 +163,30 @@ public:
     const std::string& screenshot_error() const { return screenshot_error_; }
 
 private:
+    // The frame just run: its sound, its picture, then the window's events for the next one.
+    void show(Game& game) {
+        if (audio_) audio_->follow(game, listener(game));
+        draw(game);
+        poll();
+    }
+
+    // A script's own frame, run by the window for a press.
+    void step(Game& game) {
+        game.frame(1.0f / 60.0f);
+        framed(game);
+    }
+
     // A scripted press: down for one frame, up the next, at `at` (window pixels).
     void press_at(const glm::vec2& at) {
         // One pointer: a hold let go of since the last frame comes up where it was first.
         if (mapper_.pointers().primary_down) {
             mapper_.script_pointer(mapper_.pointers().primary, false);
-            frame(*game_, 1.0f / 60.0f);
+            step(*game_);
         }
         mapper_.script_pointer(at, true);
-        frame(*game_, 1.0f / 60.0f);
+        step(*game_);
         mapper_.script_pointer(at, false);
-        frame(*game_, 1.0f / 60.0f);
+        step(*game_);
         mapper_.release_script_pointer();
     }
 
@@ -310,6 +322,7 @@ int run_play(const PlayOptions& options) {
         game_options.seed = options.seed;
         game_options.nav_cache_dir = default_nav_cache_dir();
         Game game(game_registry(), *library, settings, std::move(game_options));
+        // The simulated networks start as in a new process.
         adnet::AdNetwork::reset();
         game.scenes().open_now(0);
         desktop.loop(game);

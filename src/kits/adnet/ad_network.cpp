@@ -14,10 +14,11 @@ struct State {
     AdPresenter* presenter = nullptr;
 };
 
-// Outlives resets: views unlist themselves when they go, whatever the network's state.
+// Outlives resets and every static: views held by statics unlist themselves as the process
+// ends, after function-local statics such as this list would already be gone.
 std::vector<const BannerView*>& banner_list() {
-    static std::vector<const BannerView*> views;
-    return views;
+    static auto* views = new std::vector<const BannerView*>();
+    return *views;
 }
 
 State& state() {

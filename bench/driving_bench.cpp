@@ -6,15 +6,21 @@
 // that ratio (120 s divided by the CPU time of one run). Opening the scene is not timed.
 // BM_ParkedLevel120s runs the same scene and frames with no input (both vehicles stand still):
 // the difference is what driving costs.
+// BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built
+// (no cache), /1 with it read from a cache filled beforehand. "mesh_ms" is the mesh's share, so
+// the opening without it is the time less mesh_ms.
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <string>
 #include <memory>
 #include <variant>
 #include <vector>
 
+#include "bench/temp_dir.h"
 #include "engine/game.h"
+#include "engine/nav/navigation.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "game/register_game_types.h"
@@ -102,8 +108,43 @@ void run_level(benchmark::State& state, bool drive) {
 }
 void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true); }
 void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false); }
+void BM_OpenPlayScene(benchmark::State& state) {
+    const Assets& a = assets();
+    bench::TempDir cache("rb-play-open");
+    if (!a.library || !cache.ok()) {
+        state.SkipWithError("the game's scenes or settings could not be read, or no cache folder");
+        return;
+    }
+    const bool cached = state.range(0) == 1;
+    auto make_game = [&] {
+        rb::GameOptions options;
+        options.log_sink = [](rb::LogLevel, std::string_view) {};
+        if (cached) options.nav_cache_dir = cache.path().string();
+        return std::make_unique<rb::Game>(rb::game_registry(), *a.library, *a.settings, std::move(options));
+    };
+    if (cached) make_game()->scenes().open_now(2);  // fills the cache
+    double mesh_seconds = 0.0;
+    bool from_where_wanted = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = make_game();
+        state.ResumeTiming();
+        game->scenes().open_now(2);
+        state.PauseTiming();
+        const rb::Navigation::BuildReport& build = game->navigation().last_build();
+        mesh_seconds += build.seconds;
+        from_where_wanted = from_where_wanted && build.source == (cached ? rb::Navigation::MeshSource::cache
+                                                                         : rb::Navigation::MeshSource::built);
+        game.reset();
+        state.ResumeTiming();
+    }
+    if (!from_where_wanted) state.SkipWithError("the mesh did not come from where this variant expects");
+    state.counters["mesh_ms"] = 1000.0 * mesh_seconds / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_DrivingLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParkedLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,6 +42,7 @@ TEST_F(BusStop, ShowsOneToThreePassengersAndCountsThem) {
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
+        options.nav_cache_dir = test::nav_cache_dir();
         Game g(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
         g.prefs().set_int(StringKeys::Key_LevelType, bus_level_type);
         ASSERT_TRUE(g.scenes().open_now(2));

@@ -24,6 +24,7 @@ protected:
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
+        options.nav_cache_dir = test::nav_cache_dir();
         return std::make_unique<Game>(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
     }
 

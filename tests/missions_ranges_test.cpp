@@ -186,7 +186,7 @@ TEST_F(StoredValues, RouteAdvanceSaturates) {
     EXPECT_EQ(r.current, int_min);
 }
 
-// The game's own play scene: three enemy templates, four spawn points with three places each.
+// The game's own play scene: three zombie templates, four spawn points with three places each.
 class Draws : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { scenes_.read(ROADBOUND_SCENES_DIR); }
@@ -207,25 +207,29 @@ TEST_F(Draws, NeverTheLastTemplatePlaceOrSpawnPoint) {
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
+        options.nav_cache_dir = test::nav_cache_dir();
         Game g(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
         g.prefs().set_int(StringKeys::Key_LevelType, 2);
         ASSERT_TRUE(g.scenes().open_now(2));
-        for (int i = 0; i < 6 * 60 + 10; ++i) g.frame(1.0f / 60.0f);
         const PositionManager& manager = test::component_at<PositionManager>(g.scenes(), "SpawnPoints");
         selected.insert(manager.Selected);
-        int spawned = 0;
-        for (const auto& root : g.scenes().roots()) {
-            if (root->tag() != "Enemy") continue;
-            ++spawned;
-            kinds.insert(root->name());
-            const glm::vec3 at = root->transform().position();
-            points.insert(static_cast<int>(at.x / 100.0f + 0.5f));
-            places.insert(static_cast<int>(at.z + 0.5f));
-            EXPECT_EQ(static_cast<int>(at.x / 100.0f + 0.5f), manager.Selected) << "seed " << seed;
+        // The zombies walk off toward the player, so each is seen where it stands in the frame
+        // that made it: at most one frame's walk from its place.
+        std::set<const Entity*> seen;
+        for (int i = 0; i < 6 * 60 + 10; ++i) {
+            g.frame(1.0f / 60.0f);
+            for (const auto& root : g.scenes().roots()) {
+                if (root->tag() != "Enemy" || !seen.insert(root.get()).second) continue;
+                kinds.insert(root->name());
+                const glm::vec3 at = root->transform().position();
+                points.insert(static_cast<int>(at.x / 100.0f + 0.5f));
+                places.insert(static_cast<int>(at.z + 0.5f));
+                EXPECT_EQ(static_cast<int>(at.x / 100.0f + 0.5f), manager.Selected) << "seed " << seed;
+            }
         }
-        EXPECT_EQ(spawned, 3) << "seed " << seed;
+        EXPECT_EQ(seen.size(), 3u) << "seed " << seed;
     }
-    EXPECT_EQ(kinds, (std::set<std::string>{"EnemyA", "EnemyB"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"Zombie", "ZombieRunner"}));
     EXPECT_EQ(points, (std::set<int>{0, 1, 2}));
     EXPECT_EQ(places, (std::set<int>{50, 52}));
     EXPECT_EQ(selected, (std::set<std::int32_t>{0, 1, 2}));

@@ -50,6 +50,7 @@ public:
         options.log_sink = [this](LogLevel level, std::string_view line) {
             (level == LogLevel::warning ? warnings : level == LogLevel::error ? errors : infos).emplace_back(line);
         };
+        options.nav_cache_dir = test::nav_cache_dir();
         game = std::make_unique<Game>(game_registry(), library, settings, std::move(options));
         store(at_start);
         opened = game->scenes().open_now(play_scene);

@@ -75,6 +75,7 @@ protected:
         options.log_sink = [&diagnostics](LogLevel level, std::string_view line) {
             if (level != LogLevel::info) diagnostics.lines.emplace_back(line);
         };
+        options.nav_cache_dir = test::nav_cache_dir();
         Game game(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
         // Store pages and the privacy page the buttons open are not handed to the desktop.
         game.system().set_opener([](std::string_view) {});

@@ -14,6 +14,11 @@
 
 namespace rb::test {
 
+// The folder of built navigation meshes that every test of a build tree shares with the scenario
+// runs. A test that makes many games on a scene with a NavSurface gives it to each game
+// (GameOptions::nav_cache_dir), so the mesh is built once rather than once per game.
+inline const char* nav_cache_dir() { return TEST_NAV_CACHE_DIR; }
+
 class SharedScenes {
 public:
     // From SetUpTestSuite. Any error fails the test and leaves the scenes unread.

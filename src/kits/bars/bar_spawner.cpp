@@ -1,6 +1,7 @@
 #include "kits/bars/bar_spawner.h"
 
 #include "engine/game.h"
+#include "engine/render/camera.h"
 
 namespace rb {
 
@@ -11,6 +12,25 @@ ProgressBar* find_bar(const Entity& e) {
     for (const auto& child : e.children())
         if (auto* found = find_bar(*child)) return found;
     return nullptr;
+}
+
+// Finding the active camera walks the whole scene, and every creature's bar asks for it each
+// frame: the first bar of a frame looks it up, the others of that frame reuse it.
+struct FrameCamera {
+    const Game* game = nullptr;
+    double frame_start = -1.0;  // the game's unscaled time when it was looked up
+    Ref<Camera> camera;
+};
+
+const Camera* camera_of_this_frame(Game& game) {
+    static FrameCamera cached;
+    const double now = game.clock().unscaled_time();
+    if (cached.game != &game || cached.frame_start != now || !cached.camera) {
+        cached.game = &game;
+        cached.frame_start = now;
+        cached.camera = active_camera(game.scenes());
+    }
+    return cached.camera.get();
 }
 
 }  // namespace
@@ -26,6 +46,12 @@ void BarSpawner::wake() {
     instance_ = copy;
     bar_ = find_bar(*copy);
     if (!bar_) game().log().warning("BarSpawner on " + entity().name() + ": the bar template holds no ProgressBar");
+}
+
+void BarSpawner::late_update() {
+    Entity* copy = instance_.get();
+    if (!copy) return;
+    if (const Camera* camera = camera_of_this_frame(game())) copy->transform().set_rotation(camera->transform().rotation());
 }
 
 void BarSpawner::describe(Describe<BarSpawner>& d) {

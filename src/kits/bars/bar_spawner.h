@@ -1,6 +1,8 @@
 #pragma once
 // Gives its entity a floating bar: when it wakes it places one copy of `bar` as a child at
 // `offset`, named as the template's root. Code reads that copy's ProgressBar through bar().
+// Every frame, last, the copy takes the rotation of the camera that draws the frame, so the bar
+// lies in the picture's plane whichever way its creature turns.
 
 #include <glm/vec3.hpp>
 
@@ -16,6 +18,9 @@ public:
 
     // When the entity first wakes: places the bar instance.
     void wake() override;
+    // After the cameras have moved (they follow their targets in late_update too, and came into
+    // the scene first): turns the instance to face the active camera. No camera: it stays.
+    void late_update() override;
 
     // The instance's bar; null without a template, once the instance is gone, or when the
     // template holds no ProgressBar.

@@ -83,9 +83,9 @@ void run(benchmark::State& state, bool recorded) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * frames_per_iteration);
-    if (recorded)
-        state.counters["bytes_per_10min"] =
-            benchmark::Counter(static_cast<double>(bytes) * 36000.0 / frames_per_iteration);
+    // Set in both variants (0 without recording): the CSV report wants the same counters in every run.
+    state.counters["bytes_per_10min"] =
+        benchmark::Counter(recorded ? static_cast<double>(bytes) * 36000.0 / frames_per_iteration : 0.0);
 }
 
 // One state digest of the open scene, taken by the recorder once per second of game time.

@@ -22,8 +22,9 @@ namespace {
 
 constexpr int frames_per_scene = 600;
 constexpr int frames_between_presses = 10;
-// A skipped step reports itself once; a line for every frame of a run would be a fault.
-constexpr std::size_t max_diagnostics_per_run = frames_per_scene / 2;
+// A skipped step reports itself once: no more lines than presses (runs now log at most 7), where
+// a line for every frame of a run would be a fault.
+constexpr std::size_t max_diagnostics_per_run = frames_per_scene / frames_between_presses;
 
 // Every stored key, each entry of the indexed keys included; keys two names share appear once.
 std::vector<std::string_view> stored_keys() {

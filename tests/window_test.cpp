@@ -227,6 +227,21 @@ expect position #Player -40 0 -16 1.5
     EXPECT_GT(p.count(1110, 500, 140, 190, [](auto px) { return near(px, 242, 191, 51, 30); }), 5000) << "the throttle drawn held";
 }
 
+TEST(Window, TheZombieYardDrawsItsCreaturesBelowTheHorizon) {
+    // Ten seconds in, the horde has walked toward the player; the view follows the player from
+    // behind. Nothing else in the yard below the horizon has the creatures' green skin.
+    const fs::path picture = work_dir() / "yard.png";
+    const PlayRun run = play("yard", "open 0\nframes 2\nopen 5\nwait 10\nexpect scene 5\n", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("scene 5 has no camera"), std::string::npos) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    const auto sky = [](auto px) { return px.b > px.r + 40 && px.b > 170; };
+    const auto skin = [](auto px) { return px.g > px.r + 12 && px.g > px.b + 30 && px.g > 60; };
+    EXPECT_GT(p.count(0, 0, 1280, 40, sky), 1280 * 40 * 8 / 10) << "sky above";
+    EXPECT_GT(p.count(0, 180, 1280, 480, skin), 150) << "the creatures";
+}
+
 TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     const fs::path picture = work_dir() / "loading.png";
     const PlayRun run = play("loading", "open 0\nframes 30\nexpect scene 0\n", ROADBOUND_SCENES_DIR, picture);

@@ -252,7 +252,10 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
                 if (c.w > 0.01f) {
                     const float sx = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
                     const float sy = (0.5f - c.y / c.w * 0.5f) * static_cast<float>(height);
-                    const float w = 90.0f * scale_.x, h = 12.0f * scale_.y;
+                    // Full size within 12 m, shrinking with distance beyond so a far crowd's bars
+                    // stay apart, never below 40 % so they stay readable.
+                    const float size = std::clamp(12.0f / c.w, 0.4f, 1.0f);
+                    const float w = 90.0f * scale_.x * size, h = std::max(12.0f * scale_.y * size, 6.0f);
                     const float span = static_cast<float>(bar->max) - static_cast<float>(bar->min);
                     const float share = span > 0 ? (static_cast<float>(bar->current()) - static_cast<float>(bar->min)) / span : 0.0f;
                     draw.AddRectFilled(ImVec2(sx - w / 2, sy - h / 2), ImVec2(sx + w / 2, sy + h / 2), colour(bar_back), 3);

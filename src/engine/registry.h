@@ -33,6 +33,7 @@ struct HandlerInfo {
 };
 
 class ClipLibrary;
+struct HeightMap;
 class Registry;
 
 // What a type's scene check may ask while its component is read from a scene file. A type with a
@@ -48,6 +49,8 @@ public:
     virtual const Registry& registry() const = 0;
     // The sound clips of the scenes folder (sounds/NAME.wav).
     virtual const ClipLibrary& clips() const = 0;
+    // The heights of a picture of the scenes folder ("textures/NAME.png"), or null with `error`.
+    virtual std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const = 0;
 
 protected:
     ~SceneCheck() = default;

@@ -336,6 +336,9 @@ private:
         }
         const Registry& registry() const override { return builder_.registry_; }
         const ClipLibrary& clips() const override { return builder_.library_.clips_; }
+        std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const override {
+            return builder_.library_.height_maps_.get(file, error);
+        }
 
     private:
         SceneBuilder& builder_;
@@ -867,7 +870,7 @@ private:
 // --- the library ---
 
 SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
-    : dir_(dir), registry_(registry), settings_(settings) {}
+    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir) {}
 
 SceneLibrary::~SceneLibrary() = default;
 

@@ -14,6 +14,7 @@
 
 #include "engine/audio/clip_library.h"
 #include "engine/entity.h"
+#include "engine/render/height_map.h"
 
 namespace rb {
 
@@ -77,6 +78,8 @@ private:
     // The same by name, in the order above: placements look templates up by name.
     std::map<std::string, std::vector<const TemplateAsset*>, std::less<>> templates_by_name_;
     ClipLibrary clips_;
+    // Terrain heights, read when a scene check first asks for them.
+    mutable HeightMapLibrary height_maps_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

@@ -25,6 +25,15 @@
 #include "game/menus/FreeModManager.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/PositionManager.h"
+#include "game/fx/CWaterMovement.h"
+#include "game/fx/CharacterMotion.h"
+#include "game/fx/Destroy5.h"
+#include "game/fx/Destroys.h"
+#include "game/fx/LookatRotate.h"
+#include "game/fx/RotateThisObject.h"
+#include "game/world/ApplyShaderTerrain.h"
+#include "game/world/TerrainSwitch.h"
+#include "game/world/WheelRotation.h"
 #include "game/menus/PrivacyPolicy.h"
 #include "game/menus/levelUnlockSystem.h"
 #include "game/play/AnimalController.h"
@@ -160,6 +169,15 @@ Registry make_registry() {
     r.add<CreatPath>("CreatPath");
     r.add<CreateAndDrawPath>("CreateAndDrawPath");
     r.add<FollowPath>("FollowPath");
+    r.add<ApplyShaderTerrain>("ApplyShaderTerrain");
+    r.add<TerrainSwitch>("TerrainSwitch");
+    r.add<WheelRotation>("WheelRotation");
+    r.add<CWaterMovement>("CWaterMovement");
+    r.add<CharacterMotion>("CharacterMotion");
+    r.add<Destroy5>("Destroy5");
+    r.add<Destroys>("Destroys");
+    r.add<LookatRotate>("LookatRotate");
+    r.add<RotateThisObject>("RotateThisObject");
     return r;
 }
 

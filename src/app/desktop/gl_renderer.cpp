@@ -60,10 +60,20 @@ uniform sampler2D u_texture;
 uniform vec3 u_camera;
 uniform vec4 u_fog_color;
 uniform vec3 u_fog;  // start, 1 / (end - start), on
+#ifdef TERRAIN
+uniform vec4 u_centre;  // the terrain material's "_CentrePoint"
+#endif
 out vec4 out_color;
 void main() {
 #ifdef TEXTURED
     vec4 base = texture(u_texture, v_uv) * v_color;
+#ifdef TERRAIN
+    // Around the centre point the ground shows its texture at its own scale; farther out a ten
+    // times coarser copy, a shade darker, takes over, which hides the repeats on distant hills.
+    float blend = smoothstep(30.0, 220.0, distance(v_world.xz, u_centre.xz));
+    vec4 coarse = texture(u_texture, v_uv * 0.1) * v_color * vec4(0.8, 0.85, 0.78, 1.0);
+    base = mix(base, coarse, blend);
+#endif
 #else
     vec4 base = v_color;
 #endif
@@ -90,6 +100,7 @@ unsigned compile(GLenum kind, const char* source, std::string& error) {
 
 // Upper bit: drawn after the opaque batches, blended, without depth writes.
 constexpr std::uint64_t transparent_bit = std::uint64_t{1} << 63;
+constexpr std::uint64_t terrain_bit = std::uint64_t{1} << 62;  // drawn with the terrain's blend
 
 }  // namespace
 
@@ -105,14 +116,14 @@ GlRenderer::~GlRenderer() {
         if (id) glDeleteTextures(1, &id);
     if (white_texture_) glDeleteTextures(1, &white_texture_);
     if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
-    for (const Program* p : {&plain_, &textured_})
+    for (const Program* p : {&plain_, &textured_, &terrain_})
         if (p->id) glDeleteProgram(p->id);
 }
 
-bool GlRenderer::link(Program& p, bool textured, std::string& error) {
+bool GlRenderer::link(Program& p, const char* defines, std::string& error) {
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
     if (!vs) return false;
-    const std::string fragment = std::string(fragment_head) + (textured ? "#define TEXTURED 1\n" : "") + fragment_body;
+    const std::string fragment = std::string(fragment_head) + defines + fragment_body;
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);
@@ -138,13 +149,16 @@ bool GlRenderer::link(Program& p, bool textured, std::string& error) {
     p.light_color = glGetUniformLocation(p.id, "u_light_color");
     p.ambient = glGetUniformLocation(p.id, "u_ambient");
     p.fog_color = glGetUniformLocation(p.id, "u_fog_color");
+    p.centre = glGetUniformLocation(p.id, "u_centre");
     p.fog = glGetUniformLocation(p.id, "u_fog");
     p.texture = glGetUniformLocation(p.id, "u_texture");
     return true;
 }
 
 bool GlRenderer::init(std::string& error) {
-    if (!link(plain_, false, error) || !link(textured_, true, error)) return false;
+    if (!link(plain_, "", error) || !link(textured_, "#define TEXTURED 1\n", error) ||
+        !link(terrain_, "#define TEXTURED 1\n#define TERRAIN 1\n", error))
+        return false;
     glGenBuffers(1, &instance_buffer_);
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_texture_);
@@ -286,7 +300,7 @@ void GlRenderer::collect(const Scenes& scenes) {
         if (t.material().has_vector("_Color")) color *= t.material().get_vector("_Color");
         // The tile's corner is its entity's position; it is not turned or scaled.
         const glm::mat4 model = glm::translate(glm::mat4(1.0f), t.transform().position());
-        items_.push_back({key(color, mesh, tex), {model, color, {0, 0, 1, 1}}});
+        items_.push_back({key(color, mesh, tex) | terrain_bit, {model, color, {0, 0, 1, 1}}});
         return true;
     });
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -326,8 +340,13 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
     }
     const glm::vec3 eye = camera.transform().position();
     const float fog_span = std::max(camera.far - camera.fog_start, 0.001f);
-    for (const Program* p : {&plain_, &textured_}) {
+    // The blend's centre: where the active terrain's material says, else the eye.
+    glm::vec4 centre(camera.transform().position(), 0.0f);
+    if (const Terrain* t = active_terrain(scenes); t && t->material().has_vector("_CentrePoint"))
+        centre = t->material().get_vector("_CentrePoint");
+    for (const Program* p : {&plain_, &textured_, &terrain_}) {
         glUseProgram(p->id);
+        if (p->centre >= 0) glUniform4fv(p->centre, 1, glm::value_ptr(centre));
         glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
         glUniform3fv(p->camera, 1, glm::value_ptr(eye));
         glUniform3fv(p->light_dir, 1, glm::value_ptr(light_dir));
@@ -358,11 +377,11 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        const GpuMesh& mesh = meshes_[static_cast<std::size_t>((key >> 32) & 0x7fffffff)];
+        const GpuMesh& mesh = meshes_[static_cast<std::size_t>((key >> 32) & 0x3fffffff)];
         if (mesh.two_sided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         const auto tex = static_cast<GLuint>(key & 0xffffffff);
-        const unsigned program = tex == white_texture_ ? plain_.id : textured_.id;
+        const unsigned program = (key & terrain_bit) ? terrain_.id : tex == white_texture_ ? plain_.id : textured_.id;
         if (program != current_program) {
             glUseProgram(program);
             current_program = program;

@@ -80,10 +80,10 @@ private:
 
     struct Program {
         unsigned id = 0;
-        int view_proj = -1, camera = -1, light_dir = -1, light_color = -1, ambient = -1, fog_color = -1, fog = -1, texture = -1;
+        int view_proj = -1, camera = -1, light_dir = -1, light_color = -1, ambient = -1, fog_color = -1, fog = -1, texture = -1, centre = -1;
     };
 
-    bool link(Program& program, bool textured, std::string& error);
+    bool link(Program& program, const char* defines, std::string& error);
     int mesh_for(std::string_view name);
     int terrain_mesh_for(const std::string& heights, const glm::vec3& size);
     int upload(const MeshData& data, bool two_sided);
@@ -92,6 +92,7 @@ private:
     std::filesystem::path scenes_dir_;
     const Log& log_;
     Program plain_, textured_;  // renderers without a texture skip sampling altogether
+    Program terrain_;           // terrain tiles: textured, blended by distance from the centre point
     unsigned instance_buffer_ = 0;
     std::size_t instance_capacity_ = 0;
     unsigned white_texture_ = 0;

@@ -49,9 +49,26 @@ bool MeshCollider::local_mesh(std::vector<glm::vec3>& out_vertices, std::vector<
     return provider && provider->collision_mesh(out_vertices, out_indices);
 }
 
+bool MeshCollider::height_field(std::vector<float>& metres, int& columns, int& rows, glm::vec3& extent) const {
+    if (!vertices.empty() || !mesh.empty()) return false;
+    const MeshProvider* provider = provider_on(entity());
+    return provider && provider->height_field(metres, columns, rows, extent);
+}
+
+bool MeshCollider::field_extent(glm::vec3& extent) const {
+    std::vector<float> metres;
+    int columns = 0, rows = 0;
+    return height_field(metres, columns, rows, extent);
+}
+
 void MeshCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std::vector<int>& out_indices) const {
     const std::size_t first = out_vertices.size();
     if (!local_mesh(out_vertices, out_indices)) return;
+    if (glm::vec3 extent; field_extent(extent)) {
+        const glm::vec3 corner = transform().position() + center;
+        for (std::size_t i = first; i < out_vertices.size(); ++i) out_vertices[i] += corner;
+        return;
+    }
     // The collider's center moves its mesh as it moves the other shapes.
     for (std::size_t i = first; i < out_vertices.size(); ++i) out_vertices[i] += center;
     to_world(transform(), first, out_vertices);

@@ -12,6 +12,10 @@ class MeshProvider {
 public:
     // Appends the mesh's triangles in the entity's local space; false when it has none.
     virtual bool collision_mesh(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const = 0;
+    // A grid of heights [m] over x-z, `columns` along +x and `rows` along +z, spanning `extent`
+    // (x, max height, z) from the entity's position, unturned and unscaled (a terrain). A provider
+    // with one collides as a height field; false for a plain mesh.
+    virtual bool height_field(std::vector<float>&, int&, int&, glm::vec3&) const { return false; }
 
 protected:
     ~MeshProvider() = default;

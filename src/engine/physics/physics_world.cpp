@@ -5,6 +5,7 @@
 #include <string>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "engine/entity.h"
 #include "engine/log.h"
@@ -107,6 +108,8 @@ struct PhysicsWorld::Impl {
         bool is_mesh = false;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btTriangleMesh> mesh;
+        std::vector<float> heights;  // a height field's grid, which its shape reads in place
+        bool is_field = false;       // a height field: placed at its entity's position, unturned
         std::unique_ptr<btCollisionObject> object;  // its own object; null for a solid part of a body's shape
         Pose pose;             // world pose (static) or pose relative to the body
         glm::mat4 seen{0.0f};  // the entity's world matrix the pose was made from
@@ -328,7 +331,12 @@ struct PhysicsWorld::Impl {
         // Mesh colliders carry center and scale in their vertices; the other shapes are placed at
         // their center and scaled in their sizes.
         const Transform& t = c.transform();
-        if (dynamic_cast<const MeshCollider*>(&c)) return {t.position(), t.rotation()};
+        if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+            // Bullet centres a height field on its bounds; the tile's corner is its entity's position.
+            if (glm::vec3 extent; mesh->field_extent(extent))
+                return {t.position() + c.center + extent * 0.5f, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+            return {t.position(), t.rotation()};
+        }
         return {t.transform_point(c.center), t.rotation()};
     }
 
@@ -338,6 +346,8 @@ struct PhysicsWorld::Impl {
 
     void make_shape(ColliderRec& r, const Collider& c, const glm::vec3& s) {
         r.mesh.reset();
+        r.heights.clear();
+        r.is_field = false;
         if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
             r.shape = std::make_unique<btBoxShape>(bt(glm::abs(box->size) * s * 0.5f));
         } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
@@ -345,6 +355,7 @@ struct PhysicsWorld::Impl {
         } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
             const float radius = capsule->radius * std::max(s.x, s.z);
             r.shape = std::make_unique<btCapsuleShape>(radius, std::max(0.0f, capsule->height * s.y - 2 * radius));
+        } else if (const auto* field = dynamic_cast<const MeshCollider*>(&c); field && make_field(r, *field)) {
         } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
             std::vector<glm::vec3> v;
             std::vector<int> idx;
@@ -361,6 +372,22 @@ struct PhysicsWorld::Impl {
             if (r.mesh->getNumTriangles() == 0) r.mesh->addTriangle(btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0));
             r.shape = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
         }
+    }
+
+    // A terrain's heights as Bullet's height field (not a triangle soup: it needs no tree of
+    // triangles and finds the cells under a wheel or along a ray directly).
+    static bool make_field(ColliderRec& r, const MeshCollider& c) {
+        int columns = 0, rows = 0;
+        glm::vec3 extent;
+        if (!c.height_field(r.heights, columns, rows, extent)) return false;
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(columns, rows, r.heights.data(), 0.0f,
+                                                                 std::max(extent.y, 0.0f), 1, false);
+        shape->setLocalScaling(btVector3(extent.x / static_cast<float>(columns - 1), 1.0f,
+                                         extent.z / static_cast<float>(rows - 1)));
+        shape->buildAccelerator();
+        r.shape = std::move(shape);
+        r.is_field = true;
+        return true;
     }
 
     void add_collider(Collider& c, int body_slot) {
@@ -404,7 +431,7 @@ struct PhysicsWorld::Impl {
         BodyRec& b = bodies[static_cast<std::size_t>(body_slot)];
         // On the body's own entity the pose is exact: no rounding through world matrices, so a
         // lone collider at the origin is recognised as the body's whole shape.
-        if (&c.entity() == &b.raw->entity())
+        if (&c.entity() == &b.raw->entity() && !r.is_field)
             r.pose = {r.is_mesh ? glm::vec3(0.0f) : c.center * scale_of(r.seen), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
         else
             r.pose = relative(b.synced, collider_pose(c));

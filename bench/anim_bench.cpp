@@ -109,13 +109,7 @@ void BM_AnimatedFrame(benchmark::State& state) {
         state.SkipWithError("the animators did not run their events");
         return;
     }
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-        game.frame(frame_dt);
-        benchmark::ClobberMemory();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    }
+    const std::uint64_t allocations = timed_allocations(state, [&] { game.frame(frame_dt); });
     counters(state, count, allocations);
 }
 
@@ -146,9 +140,7 @@ void BM_BareAnimLoop(benchmark::State& state) {
         all[static_cast<std::size_t>(i)].rotation = glm::angleAxis(glm::radians(static_cast<float>(i % 360)), glm::vec3(0, 1, 0));
         all[static_cast<std::size_t>(i)].events = {{0.25, [](Feet& f) { f.Step1(); }}, {0.75, [](Feet& f) { f.Step2(); }}};
     }
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t allocations = timed_allocations(state, [&] {
         benchmark::DoNotOptimize(all.data());
         for (BareAnimated& a : all) {
             const double from = a.time;
@@ -166,9 +158,7 @@ void BM_BareAnimLoop(benchmark::State& state) {
                 a.time = 0.0;
             }
         }
-        benchmark::ClobberMemory();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    }
+    });
     counters(state, count, allocations);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <benchmark/benchmark.h>
+
 namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
@@ -25,6 +27,20 @@ void* counted_aligned_alloc(std::size_t size, std::align_val_t align) {
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
     throw std::bad_alloc();
+}
+
+// Runs the benchmark's timed iterations, each one call of `iteration`, and returns the
+// allocations they made in all.
+template <class Iteration>
+std::uint64_t timed_allocations(benchmark::State& state, Iteration&& iteration) {
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        iteration();
+        benchmark::ClobberMemory();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    return allocations;
 }
 
 }  // namespace

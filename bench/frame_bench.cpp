@@ -136,13 +136,7 @@ void BM_SceneFrame(benchmark::State& state) {
         return;
     }
 
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-        game.frame(frame_dt);
-        benchmark::ClobberMemory();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    }
+    const std::uint64_t allocations = timed_allocations(state, [&] { game.frame(frame_dt); });
     set_per_component_counters(state, count, allocations);
 }
 
@@ -152,14 +146,10 @@ void BM_BareVirtualLoop(benchmark::State& state) {
     objects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) objects.push_back(std::make_unique<bench::BareEmpty>());
 
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t allocations = timed_allocations(state, [&] {
         benchmark::DoNotOptimize(objects.data());
         for (const std::unique_ptr<bench::BareBase>& object : objects) object->update();
-        benchmark::ClobberMemory();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    }
+    });
     set_per_component_counters(state, count, allocations);
 }
 

@@ -39,6 +39,7 @@
 #include "engine/game.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_builder.h"
+#include "engine/nav/nav_ptr.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics_world.h"
 #include "engine/registry.h"
@@ -195,16 +196,6 @@ void BM_ChaseNavLayer(benchmark::State& state) {
     set_frame_counters(state, n, chase_frames);
 }
 
-struct FreeMesh {
-    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-};
-struct FreeQuery {
-    void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-};
-struct FreeCrowd {
-    void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
-};
-
 void BM_ChaseRawDetour(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     SceneFolder folder(true, 0);
@@ -220,7 +211,7 @@ void BM_ChaseRawDetour(benchmark::State& state) {
         game->physics().solid_triangles(*game->scenes().find("Ground"), vertices, indices);
     }
     const rb::NavBuildResult built = rb::build_nav_mesh(vertices, indices, rb::NavBuildSettings{});
-    std::unique_ptr<dtNavMesh, FreeMesh> mesh(dtAllocNavMesh());
+    rb::NavPtr<dtNavMesh, dtFreeNavMesh> mesh(dtAllocNavMesh());
     auto* block = static_cast<unsigned char*>(dtAlloc(static_cast<int>(built.data.size()), DT_ALLOC_PERM));
     std::memcpy(block, built.data.data(), built.data.size());
     if (built.data.empty() || dtStatusFailed(mesh->init(block, static_cast<int>(built.data.size()), DT_TILE_FREE_DATA))) {
@@ -228,7 +219,7 @@ void BM_ChaseRawDetour(benchmark::State& state) {
         state.SkipWithError("the mesh could not be built");
         return;
     }
-    std::unique_ptr<dtNavMeshQuery, FreeQuery> query(dtAllocNavMeshQuery());
+    rb::NavPtr<dtNavMeshQuery, dtFreeNavMeshQuery> query(dtAllocNavMeshQuery());
     query->init(mesh.get(), 2048);
     dtQueryFilter filter;
     filter.setIncludeFlags(rb::nav_walk_flag);
@@ -249,7 +240,7 @@ void BM_ChaseRawDetour(benchmark::State& state) {
     std::string problem;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<dtCrowd, FreeCrowd> crowd(dtAllocCrowd());
+        rb::NavPtr<dtCrowd, dtFreeCrowd> crowd(dtAllocCrowd());
         int capacity = 64;
         while (capacity < n) capacity *= 2;
         crowd->init(capacity, 2.0f, mesh.get());

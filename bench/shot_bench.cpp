@@ -25,6 +25,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/geometric.hpp>
 
+#include "bench/counting_new.h"
 #include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/physics/physics_world.h"
@@ -33,22 +34,6 @@
 #include "game/register_game_types.h"
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/fp_weapon.h"
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-void* counted(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

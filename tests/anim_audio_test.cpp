@@ -617,6 +617,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "/entities/0/components/1/fields/parameters/0/type", "unknown parameter type \"double\""},
         SceneFault{"int_parameter_with_a_fraction", ANIMATOR(R"({ "parameters": [ { "name": "P", "type": "int", "value": 1.5 } ] })"),
                    "/entities/0/components/1/fields/parameters/0/value", "expected an integer (int32)"},
+        SceneFault{"state_name_a_fraction", ANIMATOR(R"({ "states": [ { "name": 1.5 } ] })"),
+                   "/entities/0/components/1/fields/states/0/name", "expected a string, got a number with a fraction"},
         SceneFault{"two_states_of_one_name", ANIMATOR(R"({ "states": [ { "name": "Idle" }, { "name": "Idle" } ] })"),
                    "/entities/0/components/1/fields/states/1/name", "a second state named \"Idle\""},
         SceneFault{"looping_state_of_no_length", ANIMATOR(R"({ "states": [ { "name": "Idle", "loop": true, "length": 0 } ] })"),

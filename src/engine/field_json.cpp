@@ -26,6 +26,18 @@ bool is_plain(ValueKind kind) {
     }
 }
 
+const char* json_kind(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "a list";
+        case json::value_t::object: return "an object";
+        case json::value_t::number_float: return "a number with a fraction";
+        default: return "a number";
+    }
+}
+
 namespace {
 
 bool fits_int32(const json& v) {

@@ -17,5 +17,7 @@ bool read_plain_value(const ValueType& type, void* slot, const nlohmann::json& v
 // The value of any field as JSON: plain values as themselves, refs as the entity's name (null
 // when unset), templates by name, lists as arrays.
 nlohmann::json field_to_json(const ValueType& type, const void* slot);
+// What a JSON value is, in words for a fault message: "a string", "a list", "null" ...
+const char* json_kind(const nlohmann::json& v);
 
 }  // namespace rb

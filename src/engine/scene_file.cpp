@@ -49,18 +49,6 @@ bool addressable(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-const char* json_kind(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        case json::value_t::number_float: return "a number with a fraction";
-        default: return "a number";
-    }
-}
-
 // "line L, column C" of the character before 1-based byte position `byte`, as the parser counts.
 std::string line_and_column(const std::string& text, std::size_t byte) {
     const std::size_t at = std::min<std::size_t>(byte == 0 ? 0 : byte - 1, text.size());

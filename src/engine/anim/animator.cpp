@@ -8,6 +8,7 @@
 
 #include "engine/anim/animation_step.h"
 #include "engine/entity.h"
+#include "engine/field_json.h"
 #include "engine/game.h"
 
 namespace rb {
@@ -16,17 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* kind_of(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
-}
-
 // Reads the keys of one record, each fault at its own pointer.
 class Reader {
 public:
@@ -34,7 +24,7 @@ public:
 
     bool object(std::initializer_list<std::string_view> keys, const char* what) {
         if (!v_.is_object()) {
-            fault("", std::string("expected ") + what + ", got " + kind_of(v_));
+            fault("", std::string("expected ") + what + ", got " + json_kind(v_));
             return false;
         }
         for (const auto& [key, value] : v_.items())
@@ -55,13 +45,13 @@ public:
             return;
         }
         if (it->is_string()) out = it->get<std::string>();
-        else fault(std::string("/") + key, std::string("expected a string, got ") + kind_of(*it));
+        else fault(std::string("/") + key, std::string("expected a string, got ") + json_kind(*it));
     }
     void boolean(const char* key, bool& out) {
         auto it = v_.find(key);
         if (it == v_.end()) return;
         if (it->is_boolean()) out = it->get<bool>();
-        else fault(std::string("/") + key, std::string("expected true or false, got ") + kind_of(*it));
+        else fault(std::string("/") + key, std::string("expected true or false, got ") + json_kind(*it));
     }
     // A number a float holds, not below `minimum`.
     bool number(const char* key, float& out, float minimum, bool required) {
@@ -74,7 +64,7 @@ public:
     }
     bool number_value(const json& x, const std::string& where, float& out, float minimum) {
         if (!x.is_number() || std::abs(x.get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
-            fault(where, std::string("expected a number, got ") + (x.is_number() ? x.dump() + ", out of float range" : kind_of(x)));
+            fault(where, std::string("expected a number, got ") + (x.is_number() ? x.dump() + ", out of float range" : json_kind(x)));
             return false;
         }
         if (x.get<double>() < static_cast<double>(minimum)) {
@@ -88,7 +78,7 @@ public:
         auto it = v_.find(key);
         if (it == v_.end()) return;
         if (!it->is_array() || it->size() != 3) {
-            fault(std::string("/") + key, std::string("expected [x, y, z], got ") + kind_of(*it));
+            fault(std::string("/") + key, std::string("expected [x, y, z], got ") + json_kind(*it));
             return;
         }
         for (int i = 0; i < 3; ++i)
@@ -148,7 +138,7 @@ void AnimParameter::read_json(AnimParameter& p, const json& v, FieldFaults& faul
         case AnimParamType::integer:
             if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
                 value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())
-                r.fault("/value", std::string("expected an integer (int32), got ") + (value.is_number() ? value.dump() : kind_of(value)));
+                r.fault("/value", std::string("expected an integer (int32), got ") + (value.is_number() ? value.dump() : json_kind(value)));
             else p.integer = static_cast<std::int32_t>(value.get<std::int64_t>());
             break;
     }
@@ -177,7 +167,7 @@ void AnimState::read_json(AnimState& s, const json& v, FieldFaults& faults) {
     if (!r.has("events")) return;
     const json& events = r.at("events");
     if (!events.is_array()) {
-        r.fault("/events", std::string("expected a list of { \"time\", \"component\", \"handler\" }, got ") + kind_of(events));
+        r.fault("/events", std::string("expected a list of { \"time\", \"component\", \"handler\" }, got ") + json_kind(events));
         return;
     }
     s.events.assign(events.size(), AnimEvent{});
@@ -213,7 +203,7 @@ void AnimTransition::read_json(AnimTransition& t, const json& v, FieldFaults& fa
     if (!r.has("when")) return;
     const json& when = r.at("when");
     if (!when.is_array()) {
-        r.fault("/when", std::string("expected a list of conditions, got ") + kind_of(when));
+        r.fault("/when", std::string("expected a list of conditions, got ") + json_kind(when));
         return;
     }
     t.when.assign(when.size(), AnimCondition{});

@@ -8,27 +8,13 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include "engine/nav/nav_ptr.h"
+
 namespace rb {
 
 namespace {
 
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float), "Recast reads the vertices as packed floats");
-
-struct FreeHeightfield {
-    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-};
-struct FreeCompact {
-    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-};
-struct FreeContours {
-    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
-};
-struct FreePolyMesh {
-    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
-};
-struct FreeDetail {
-    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
-};
 
 NavBuildResult failed(std::string why) {
     NavBuildResult r;
@@ -71,7 +57,7 @@ NavBuildResult build_nav_mesh(const std::vector<glm::vec3>& vertices, const std:
         return failed("the walkable ground is too large for one tile at this cell size");
 
     rcContext ctx(false);
-    std::unique_ptr<rcHeightfield, FreeHeightfield> solid(rcAllocHeightfield());
+    NavPtr<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return failed("out of memory for the height field");
     std::vector<unsigned char> areas(static_cast<std::size_t>(triangle_count), 0);
@@ -84,7 +70,7 @@ NavBuildResult build_nav_mesh(const std::vector<glm::vec3>& vertices, const std:
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
-    std::unique_ptr<rcCompactHeightfield, FreeCompact> chf(rcAllocCompactHeightfield());
+    NavPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
     if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
         return failed("out of memory for the compact height field");
     solid.reset();
@@ -92,14 +78,14 @@ NavBuildResult build_nav_mesh(const std::vector<glm::vec3>& vertices, const std:
     if (!rcBuildDistanceField(&ctx, *chf) || !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return failed("the walkable regions could not be built");
 
-    std::unique_ptr<rcContourSet, FreeContours> contours(rcAllocContourSet());
+    NavPtr<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
     if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
         return failed("the region contours could not be built");
     if (contours->nconts == 0) return failed("no walkable ground wide enough for the agents");
-    std::unique_ptr<rcPolyMesh, FreePolyMesh> pmesh(rcAllocPolyMesh());
+    NavPtr<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh))
         return failed("the polygon mesh could not be built");
-    std::unique_ptr<rcPolyMeshDetail, FreeDetail> dmesh(rcAllocPolyMeshDetail());
+    NavPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
     if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         return failed("the detail mesh could not be built");
     if (pmesh->npolys == 0) return failed("no walkable ground wide enough for the agents");

@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_cache.h"
+#include "engine/nav/nav_ptr.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/physics/physics_world.h"
 #include "engine/transform.h"
@@ -24,16 +25,6 @@
 namespace rb {
 
 namespace {
-
-struct FreeMesh {
-    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-};
-struct FreeQuery {
-    void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-};
-struct FreeCrowd {
-    void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
-};
 
 constexpr int query_nodes = 2048;
 constexpr int first_crowd_capacity = 64;
@@ -68,9 +59,9 @@ struct Navigation::Impl {
     NavBuildSettings settings;
     NavMeshCache cache;
     BuildReport report;
-    std::unique_ptr<dtNavMesh, FreeMesh> mesh;
-    std::unique_ptr<dtNavMeshQuery, FreeQuery> query;
-    std::unique_ptr<dtCrowd, FreeCrowd> crowd;
+    NavPtr<dtNavMesh, dtFreeNavMesh> mesh;
+    NavPtr<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+    NavPtr<dtCrowd, dtFreeCrowd> crowd;
     int crowd_capacity = 0;
     dtQueryFilter filter;
     float bmin[3] = {0, 0, 0};

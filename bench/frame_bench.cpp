@@ -70,16 +70,13 @@ using bench::TempDir;
 using bench::write_file;
 
 // The build (one scene) with `count` top-level entities, each carrying one EmptyUpdate.
-bool write_scene(const fs::path& dir, int count) {
-    std::string scene = "{\n  \"entities\": [\n";
-    for (int i = 0; i < count; ++i) {
-        scene += "    { \"name\": \"Entity " + std::to_string(i) +
-                 "\", \"components\": [ { \"type\": \"EmptyUpdate\" } ] }";
-        scene += i + 1 < count ? ",\n" : "\n";
-    }
-    scene += "  ]\n}\n";
-    return write_file(dir / "build.json", "{ \"scenes\": [\"frame.json\"] }\n") &&
-           write_file(dir / "frame.json", scene);
+// One scene with one template; the benchmark places `count` copies of it in code, since a scene
+// file holds at most SceneLibrary::max_scene_entities entities.
+bool write_scene(const fs::path& dir) {
+    const std::string scene =
+        "{\n  \"templates\": { \"Entity\": { \"name\": \"Entity\", \"components\": [ { \"type\": \"EmptyUpdate\" } ] } },\n"
+        "  \"entities\": []\n}\n";
+    return write_file(dir / "build.json", "{ \"scenes\": [\"frame.json\"] }\n") && write_file(dir / "frame.json", scene);
 }
 
 const rb::Registry& registry() {
@@ -106,26 +103,29 @@ void set_per_component_counters(benchmark::State& state, int count, std::uint64_
 void BM_SceneFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     TempDir dir("rb-frame-bench");
-    if (!dir.ok() || !write_scene(dir.path(), count)) {
+    if (!dir.ok() || !write_scene(dir.path())) {
         state.SkipWithError("cannot write the scene into a temporary folder");
         return;
     }
     std::vector<rb::SceneError> errors;
-    const std::uint64_t before_load = g_allocations.load(std::memory_order_relaxed);
     std::unique_ptr<rb::SceneLibrary> library = rb::SceneLibrary::load(dir.path(), registry(), errors);
-    if (!library || !errors.empty()) {
+    const rb::TemplateAsset* asset = library ? library->find_template("Entity", 0) : nullptr;
+    if (!library || !errors.empty() || !asset) {
         state.SkipWithError(errors.empty() ? "the scene library did not load" : errors.front().text().c_str());
         return;
     }
-    // Building N entities allocates; if the count did not move, the counting operator new is not
-    // the one in use and a zero below would prove nothing.
-    if (g_allocations.load(std::memory_order_relaxed) - before_load < static_cast<std::uint64_t>(count)) {
-        state.SkipWithError("operator new is not being counted");
+    rb::Game game(registry(), *library, rb::Settings{}, rb::GameOptions{});
+    const std::uint64_t before_copies = g_allocations.load(std::memory_order_relaxed);
+    if (game.scenes().open_now(0))
+        for (int i = 0; i < count; ++i) game.scenes().instantiate(rb::TemplateRef{asset});
+    if (game.scenes().roots().size() != static_cast<std::size_t>(count)) {
+        state.SkipWithError("the scene did not open with every entity");
         return;
     }
-    rb::Game game(registry(), *library, rb::Settings{}, rb::GameOptions{});
-    if (!game.scenes().open_now(0) || game.scenes().roots().size() != static_cast<std::size_t>(count)) {
-        state.SkipWithError("the scene did not open with every entity");
+    // Making N entities allocates; if the count did not move, the counting operator new is not
+    // the one in use and a zero below would prove nothing.
+    if (g_allocations.load(std::memory_order_relaxed) - before_copies < static_cast<std::uint64_t>(count)) {
+        state.SkipWithError("operator new is not being counted");
         return;
     }
     // The first frame runs the starts; the frames after it are the steady state being measured.

@@ -236,17 +236,24 @@ struct PhysicsWorld::Impl {
             if (b.live && b.shape_dirty) rebuild_shape(b);
     }
 
-    void add_body(Body& body) {
+    // A free slot of `records` (one a removal left, else a new one at the end), reset to empty.
+    template <class Rec>
+    static int take_slot(std::vector<Rec>& records, std::vector<int>& free) {
         int slot;
-        if (!free_bodies.empty()) {
-            slot = free_bodies.back();
-            free_bodies.pop_back();
+        if (!free.empty()) {
+            slot = free.back();
+            free.pop_back();
         } else {
-            slot = static_cast<int>(bodies.size());
-            bodies.emplace_back();
+            slot = static_cast<int>(records.size());
+            records.emplace_back();
         }
+        records[static_cast<std::size_t>(slot)] = Rec{};
+        return slot;
+    }
+
+    void add_body(Body& body) {
+        const int slot = take_slot(bodies, free_bodies);
         BodyRec& b = bodies[static_cast<std::size_t>(slot)];
-        b = BodyRec{};
         b.body = &body;
         b.raw = &body;
         b.serial = body.serial();
@@ -391,16 +398,8 @@ struct PhysicsWorld::Impl {
     }
 
     void add_collider(Collider& c, int body_slot) {
-        int slot;
-        if (!free_colliders.empty()) {
-            slot = free_colliders.back();
-            free_colliders.pop_back();
-        } else {
-            slot = static_cast<int>(colliders.size());
-            colliders.emplace_back();
-        }
+        const int slot = take_slot(colliders, free_colliders);
         ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
-        r = ColliderRec{};
         r.collider = &c;
         r.raw = &c;
         r.serial = c.serial();

@@ -32,7 +32,7 @@ constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 
 // Build indices of tests/data/missions_ranges.
-enum SceneIndex { counter, variants, cars, environment, route, empty_route, no_templates, no_places, no_points };
+enum SceneIndex { counter, variants, cars, environment, route, empty_route, no_templates, no_places, no_points, flyers };
 
 enum class Act {
     none,
@@ -146,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
             "CarSelection skips vehicle -2147483648: cars 2, positions 2, Targets 2, Target_positions 2"},
         Row{"CarSource99", cars, {{cars_key, 99}}, Act::none, 0,
             "CarSelection does not know vehicle source 99 (0 to 3); no vehicle is created"},
+        // A flyer selection that lacks its template or its pose creates nothing; one for another
+        // source says nothing.
+        Row{"FlyerWithoutTemplate", flyers, {{cars_key, 5}}, Act::none, 0,
+            "FlyerSelection on NoFlyer has no flyer template; no flyer is created"},
+        Row{"FlyerWithoutPose", flyers, {{cars_key, 6}}, Act::none, 0,
+            "FlyerSelection on NoPose has no pose; no flyer is created"},
+        Row{"FlyerOtherSource", flyers, {{cars_key, 4}}},
         Row{"Environment1", environment, {{env, 1}}},
         Row{"Environment99", environment, {{env, 99}}, Act::none, 0,
             "EnvoirmentManager has no environment 99 (2 environments); none is created"},

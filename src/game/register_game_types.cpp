@@ -22,6 +22,7 @@
 #include "game/menus/DebugPanel.h"
 #include "game/menus/EnvoirmentManager.h"
 #include "game/menus/Exit_Control.h"
+#include "game/menus/FlyerSelection.h"
 #include "game/menus/FreeModManager.h"
 #include "game/menus/MenuManager.h"
 #include "game/menus/PositionManager.h"
@@ -127,6 +128,7 @@ Registry make_registry() {
     r.add<DebugPanel>("DebugPanel");
     r.add<EnvoirmentManager>("EnvoirmentManager");
     r.add<Exit_Control>("Exit_Control");
+    r.add<FlyerSelection>("FlyerSelection");
     r.add<FreeModManager>("FreeModManager");
     r.add<levelUnlockSystem>("levelUnlockSystem");
     r.add<MenuManager>("MenuManager");

@@ -258,7 +258,7 @@ TEST(Window, EachEnvironmentsGroundShowsItsTextureAroundTheCar) {
                 const Picture::Pixel a = p.at(i, j), b = p.at(i + 8, j);
                 changes += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
             }
-        EXPECT_GT(changes, w / 2 * h / 20) << "the texture's grain";
+        EXPECT_GT(changes, w / 2 * h / 50) << "the texture's grain";
     }
 }
 

@@ -133,7 +133,7 @@ std::vector<unsigned char> sand() {
             const float ripple = std::pow(0.5f + 0.5f * std::sin(phase), 3.0f);
             const float grain = value_noise(fx, fy, 128, 97u);
             Colour c = mix(low, high, smooth(drift * 1.4f - 0.2f));
-            const float shade = (0.9f + 0.16f * ripple) * (0.94f + 0.1f * grain);
+            const float shade = (0.9f + 0.16f * ripple) * (0.96f + 0.06f * grain);
             put(rgb, x, y, {c[0] * shade, c[1] * shade, c[2] * shade});
         }
     return rgb;
@@ -151,7 +151,7 @@ std::vector<unsigned char> snow() {
             const float grain = value_noise(fx, fy, 128, 109u);
             const float sparkle = lattice(x, y, ground, ground, 113u) > 0.985f ? 0.1f : 0.0f;
             Colour c = mix(shade, lit, smooth(drift * 1.5f - 0.15f));
-            const float bright = (0.92f + 0.1f * streak) * (0.96f + 0.06f * grain) + sparkle;
+            const float bright = (0.92f + 0.1f * streak) * (0.97f + 0.03f * grain) + sparkle;
             put(rgb, x, y, {c[0] * bright, c[1] * bright, c[2] * bright});
         }
     return rgb;

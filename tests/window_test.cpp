@@ -1,6 +1,7 @@
 // The desktop window, driven through `roadbound play` in a child process: what it draws (the 3D
-// view's sky and ground, the car, text inside the labels' rects) and that presses and holds on
-// the screen reach the game. Needs a display; ctest starts this under Xvfb when there is none.
+// view's sky and textured ground, the car, text inside the labels' rects, the menu's promotion
+// cards) and that presses and holds on the screen reach the game. Needs a display; ctest starts
+// this under Xvfb when there is none.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -225,6 +226,80 @@ expect position #Player -40 0 -16 1.5
     EXPECT_GT(p.count(500, 200, 280, 200, [](auto px) { return px.r > 150 && px.g < 70; }), 5000) << "the red vehicle ahead";
     EXPECT_GT(p.count(560, 20, 160, 60, whiteish), 200) << "the countdown's text";
     EXPECT_GT(p.count(1110, 500, 140, 190, [](auto px) { return near(px, 242, 191, 51, 30); }), 5000) << "the throttle drawn held";
+}
+
+TEST(Window, EachEnvironmentsGroundShowsItsTextureAroundTheCar) {
+    // Untextured, the ground is lit per vertex and nearly flat in colour; its texture gives the
+    // ground between the car and the driving buttons fine grain in the environment's colour.
+    struct Case {
+        int environment;
+        const char* ground;
+        bool (*colour)(Picture::Pixel);
+    };
+    const Case cases[] = {
+        {0, "grass", [](Picture::Pixel px) { return px.g > px.r + 20 && px.g > px.b + 20; }},
+        {1, "sand", [](Picture::Pixel px) { return px.r > px.g + 10 && px.g > px.b + 25; }},
+        {2, "snow", [](Picture::Pixel px) { return px.r > 140 && px.b >= px.r && px.b < px.r + 60; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground);
+        const fs::path picture = work_dir() / (std::string(c.ground) + ".png");
+        const PlayRun run = play(c.ground, "pref set Key_LevelType 1\npref set Key_Envoirment " + std::to_string(c.environment) + "\nopen 2\nframes 30\n",
+                                 ROADBOUND_SCENES_DIR, picture);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const Picture p = read_png(picture);
+        ASSERT_EQ(p.width, 1280);
+        constexpr int x = 330, y = 420, w = 610, h = 240;
+        EXPECT_GT(p.count(x, y, w, h, c.colour), w * h * 9 / 10);
+        // Pixels 8 apart (a few texels near the car) that differ visibly: none on flat-lit ground.
+        int changes = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; i += 2) {
+                const Picture::Pixel a = p.at(i, j), b = p.at(i + 8, j);
+                changes += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
+            }
+        EXPECT_GT(changes, w / 2 * h / 50) << "the texture's grain";
+    }
+}
+
+TEST(Window, TheMenusPromotionCardsShowTheirPictures) {
+    // The four cards side by side (the menu shows one at a time): each its picture in its tint,
+    // whose icon's dark outline a plain card of the tint would not have.
+    const fs::path picture = work_dir() / "promo.png";
+    const PlayRun run = play("promo", R"(pref set key:Privacy 1
+open 0
+wait 5.5
+ads close
+frames 3
+activate Promo/Pebble
+set Promo/Pebble Rect.rect [-1000,-380,200,120]
+activate Promo/Lumen
+set Promo/Lumen Rect.rect [-780,-380,200,120]
+activate Promo/Cinder
+set Promo/Cinder Rect.rect [-560,-380,200,120]
+activate Promo/Quartz
+set Promo/Quartz Rect.rect [-340,-380,200,120]
+frames 2
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    struct Card {
+        const char* name;
+        int x;
+        float tint[3];
+    };
+    const Card cards[] = {{"pebble", 60, {0.55f, 0.6f, 0.7f}}, {"lumen", 280, {0.95f, 0.8f, 0.3f}}, {"cinder", 500, {0.8f, 0.35f, 0.25f}},
+                          {"quartz", 720, {0.6f, 0.45f, 0.8f}}};
+    for (const Card& c : cards) {
+        SCOPED_TRACE(c.name);
+        // The face beside the icon: the tint over a little below white.
+        const auto face = [&](Picture::Pixel px) {
+            return near(px, static_cast<int>(c.tint[0] * 200), static_cast<int>(c.tint[1] * 200), static_cast<int>(c.tint[2] * 200), 20);
+        };
+        EXPECT_GT(p.count(c.x + 8, 160 + 40, 30, 40, face), 30 * 40 * 9 / 10);
+        EXPECT_GT(p.count(c.x + 50, 160 + 30, 100, 54, [](auto px) { return px.r + px.g + px.b < 200; }), 80) << "the icon's outline";
+    }
 }
 
 TEST(Window, TheZombieYardDrawsItsCreaturesBelowTheHorizon) {

@@ -1,12 +1,16 @@
 # Regenerates a tool's files into OUT and compares them byte for byte with the committed ones in
-# REF: the same files (those ending in EXT), the same bytes. TOOL is the generator, NAME its name.
+# REF: the same files (those ending in EXT, or matching the file pattern MATCH when REF also holds
+# files the tool does not make), the same bytes. TOOL is the generator, NAME its name.
+if(NOT DEFINED MATCH)
+  set(MATCH "*.${EXT}")
+endif()
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${TOOL} ${OUT} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "${NAME} failed: ${made}")
 endif()
-file(GLOB made_files RELATIVE ${OUT} ${OUT}/*.${EXT})
-file(GLOB kept_files RELATIVE ${REF} ${REF}/*.${EXT})
+file(GLOB made_files RELATIVE ${OUT} ${OUT}/${MATCH})
+file(GLOB kept_files RELATIVE ${REF} ${REF}/${MATCH})
 list(SORT made_files)
 list(SORT kept_files)
 if(NOT made_files STREQUAL kept_files)

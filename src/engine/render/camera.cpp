@@ -1,6 +1,8 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -35,12 +37,33 @@ void Camera::describe(Describe<Camera>& d) {
     d.field<&Camera::fog_start>("fog_start");
 }
 
+namespace {
+
+// The enabled cameras on active entities, in hierarchy order, as of one generation of one scene
+// set: finding them walks every entity, and the bars and the window ask each frame.
+struct CameraList {
+    const Scenes* scenes = nullptr;
+    std::uint64_t generation = 0;
+    std::vector<Ref<Camera>> cameras;
+};
+
+}  // namespace
+
 Camera* active_camera(const Scenes& scenes) {
+    static CameraList list;
+    if (list.scenes != &scenes || list.generation != scenes.generation()) {
+        list.scenes = &scenes;
+        list.generation = scenes.generation();
+        list.cameras.clear();
+        for_each_active<Camera>(scenes, [&](Camera& camera) {
+            list.cameras.emplace_back(&camera);
+            return true;
+        });
+    }
+    // Depths are fields that code may set at any time, so they are compared on every call.
     Camera* best = nullptr;
-    for_each_active<Camera>(scenes, [&](Camera& camera) {
-        if (!best || camera.depth > best->depth) best = &camera;
-        return true;
-    });
+    for (const Ref<Camera>& kept : list.cameras)
+        if (Camera* camera = kept.get(); camera && (!best || camera->depth > best->depth)) best = camera;
     return best;
 }
 

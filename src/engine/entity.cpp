@@ -98,7 +98,6 @@ void Entity::set_parent(Entity* new_parent, bool keep_world) {
         moved->transform_.set_rotation(world_rotation);
     }
     moved->transform_.touch();  // its world pose may have changed with its parent
-    scenes_->changed();
     moved->refresh_active(new_parent ? new_parent->active_in_scene_ : true);
 }
 

@@ -91,7 +91,6 @@ void Scenes::close_scene(bool keep_survivors) {
     for (auto& root : roots_)
         if (root->destroyed_) graveyard_.push_back(std::move(root));
     std::erase_if(roots_, [](const std::unique_ptr<Entity>& root) { return root == nullptr; });
-    changed();
 }
 
 Entity* Scenes::instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation, Entity* parent) {
@@ -245,14 +244,12 @@ std::unique_ptr<Entity> Scenes::detach(Entity& entity) {
     std::unique_ptr<Entity> owned = std::move(*it);
     siblings.erase(it);
     entity.parent_ = nullptr;
+    // Every move in the hierarchy starts here, and no hook runs before the entity is placed again.
     changed();
     return owned;
 }
 
-void Scenes::adopt_root(std::unique_ptr<Entity> root) {
-    roots_.push_back(std::move(root));
-    changed();
-}
+void Scenes::adopt_root(std::unique_ptr<Entity> root) { roots_.push_back(std::move(root)); }
 
 // --- the frame ---
 
@@ -286,9 +283,11 @@ void Scenes::frame(float real_dt) {
 
 void Scenes::run_pending_starts() {
     // What keeps a component from starting (asleep, switched off, removed) changes only with the
-    // generation: when nothing changed since a pass that started none, this one would start none.
-    if (starts_checked_ == generation_) return;
+    // generation or a switch of an unstarted component: when neither happened since a pass that
+    // left the rest unstarted, this one would start none.
+    if (starts_checked_ == generation_ && unstarted_switches_checked_ == unstarted_switches_) return;
     const std::uint64_t before = generation_;
+    const std::uint64_t switches_before = unstarted_switches_;
     bool any = false;
     for (std::size_t i = 0; i < pending_start_.size(); ++i) {
         Component* c = pending_start_[i];
@@ -300,7 +299,10 @@ void Scenes::run_pending_starts() {
     }
     if (any) std::erase_if(pending_start_, [](Component* c) { return c->started_; });
     // A start that changed the scene may have made one looked at earlier in the pass startable.
-    if (generation_ == before) starts_checked_ = generation_;
+    if (generation_ == before && unstarted_switches_ == switches_before) {
+        starts_checked_ = generation_;
+        unstarted_switches_checked_ = unstarted_switches_;
+    }
 }
 
 void Scenes::run_hook(int hook) {

@@ -64,9 +64,10 @@ public:
 
     // Changes whenever the make-up of the scene may have: an entity joins, leaves, moves in the
     // hierarchy, is switched on or off in the scene or takes another tag, or a component is
-    // added or switched on or off. Poses and field values do not count. No two scene sets of
-    // the process share a value, so a lookup kept with the value it was made at stays right
-    // for as long as the value is the same (the tag lookups, the active camera).
+    // added. Poses, field values and switching components on or off do not count (terrain
+    // tiles are switched every frame). No two scene sets of the process share a value, so a
+    // lookup kept with the value it was made at stays right for as long as the value is the
+    // same (the tag lookups, the cameras).
     std::uint64_t generation() const { return generation_; }
 
     // One frame: clock, pending starts, physics steps, update, sequences and delayed calls,
@@ -93,6 +94,8 @@ private:
 
     // Called right after every change generation() covers, before any hook can look.
     void changed() { generation_ = ++generations_; }
+    // A component that has not started was switched on or off: it may start now, or not.
+    void unstarted_switched() { ++unstarted_switches_; }
 
     void component_added(Component& component);
     void activity_changed(Entity& entity);
@@ -131,8 +134,11 @@ private:
     std::vector<Sequence> stopped_sequences_;  // ended during the frame, freed at its end
     static inline std::uint64_t generations_ = 0;  // the one game loop changes scenes; no threads share it
     std::uint64_t generation_ = ++generations_;
-    // The pending starts were all looked at in this generation and none could start.
+    // The pending starts were all looked at in this generation, with this many switches of
+    // unstarted components, and none could start.
     std::uint64_t starts_checked_ = 0;
+    std::uint64_t unstarted_switches_ = 0;
+    std::uint64_t unstarted_switches_checked_ = 0;
     // The last few tags asked for, each with its answer; the oldest gives way to a new tag.
     mutable std::array<TagLookup, 4> tag_lookups_;
     mutable std::size_t next_tag_lookup_ = 0;

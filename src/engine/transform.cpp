@@ -66,8 +66,8 @@ void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
     if (p) {
         set_rotation(look_rotation(direction, world_up));
     } else {
-        local_rotation_ = look_rotation(direction, world_up);
         touch();
+        local_rotation_ = look_rotation(direction, world_up);
     }
 }
 

@@ -140,6 +140,34 @@ TEST_F(TransformTree, LookAtTurnsTheWorldForwardTowardTheTarget) {
     EXPECT_TRUE(near(looker.transform().up(), {0, 1, 0}, 1e-4f));
 }
 
+TEST_F(TransformTree, WorldVersionGrowsWithEveryPoseChangeAlongTheChainAndOnlyThen) {
+    struct Case {
+        const char* change;
+        std::function<void()> act;
+        bool moves_grandchild;
+    };
+    Entity other("Other");
+    const Case cases[] = {
+        {"the root looks elsewhere", [&] { root.transform().look_at({0, 0, 50}); }, true},
+        {"the child looks elsewhere", [&] { child.transform().look_at({0, 9, 0}); }, true},
+        {"the root moves", [&] { root.transform().set_position({1, 2, 3}); }, true},
+        {"the child turns", [&] { child.transform().set_rotation(Transform::euler_to_quat({0, 10, 0})); }, true},
+        {"the grandchild grows", [&] { grandchild.transform().set_local_scale({2, 2, 2}); }, true},
+        {"the root turns about a point", [&] { root.transform().rotate_around({0, 0, 0}, {0, 1, 0}, 30); }, true},
+        {"an unrelated entity moves", [&] { other.transform().set_position({4, 4, 4}); }, false},
+        {"the grandchild's pose is read", [&] { (void)grandchild.transform().position(); }, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = grandchild.transform().world_version();
+        const glm::vec3 was = grandchild.transform().position();
+        c.act();
+        EXPECT_EQ(grandchild.transform().world_version() > before, c.moves_grandchild) << c.change;
+        if (!c.moves_grandchild) {
+            EXPECT_EQ(grandchild.transform().position(), was) << c.change;
+        }
+    }
+}
+
 TEST(Transform, LookAtKeepsUpAsCloseToWorldUpAsItCan) {
     Entity e("E");
     e.transform().set_position({1, 2, 3});

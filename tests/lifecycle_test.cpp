@@ -333,6 +333,39 @@ TEST_F(Lifecycle, ComponentEnabledDuringUpdateStartsInTheNextFrame) {
     EXPECT_EQ(next.front(), "Lazy.start");
 }
 
+TEST_F(Lifecycle, ComponentAddedToARunningEntityWakesAtOnceAndStartsInTheNextFrame) {
+    open(activity_scene);
+    frame();
+    frame();
+    journal().clear();
+    entity("Awake/Kid").add_component<Recorder>();
+    EXPECT_EQ(journal(), (Lines{"Kid.wake", "Kid.on_enable"}));
+    EXPECT_EQ(count(frame(), "Kid.start"), 1);
+}
+
+TEST_F(Lifecycle, ComponentPassedOverEarlierInTheStartsOfAFrameStartsInTheNextFrame) {
+    open(activity_scene);
+    // Sleeper comes before Awake among the pending starts: when Awake's start switches it on,
+    // its turn in that frame has gone by.
+    rec("Awake").act = [&](std::string_view hook) {
+        if (hook == "start") entity("Sleeper").set_active(true);
+    };
+    const Lines first = frame();
+    EXPECT_EQ(count(first, "Sleeper.on_enable"), 1);
+    EXPECT_EQ(count(first, "Sleeper.start"), 0);
+    const Lines next = frame();
+    EXPECT_EQ(of(next, "Sleeper"), (Lines{"start", "physics_step", "update", "late_update", "gui"}));
+    EXPECT_EQ(of(next, "Child"), (Lines{"start", "physics_step", "update", "late_update", "gui"}));
+
+    // The same when the start switches on a component: Lazy is listed before the new one.
+    Recorder* late = entity("Awake").add_component<Recorder>();
+    late->act = [&](std::string_view hook) {
+        if (hook == "start") rec("Lazy").set_enabled(true);
+    };
+    EXPECT_EQ(count(frame(), "Lazy.start"), 0);
+    EXPECT_EQ(of(frame(), "Lazy"), (Lines{"start", "physics_step", "update", "late_update", "gui"}));
+}
+
 // --- removal ---
 
 TEST_F(Lifecycle, RemovalTakesEffectAtTheEndOfTheFrameChildrenWithParents) {
@@ -399,6 +432,20 @@ TEST_F(Lifecycle, EntityMovedOutOfARemovedTreeDuringItsHooksIsRemovedWithIt) {
         EXPECT_FALSE(child_ref);
         EXPECT_EQ(scenes().find("Child"), nullptr);
     }
+}
+
+TEST_F(Lifecycle, RemovedEntityIsFoundByTagUntilItsOnDestroy) {
+    open(removal_scene);
+    frame();
+    entity("Other").set_tag("Target");
+    Lines seen;
+    rec("Other").act = [&](std::string_view hook) {
+        if (hook == "on_disable" || hook == "on_destroy")
+            seen.push_back(std::string(hook) + (scenes().find_by_tag("Target") ? " finds it" : " does not"));
+    };
+    scenes().remove(entity("Other"));
+    frame();
+    EXPECT_EQ(seen, (Lines{"on_disable finds it", "on_destroy does not"}));
 }
 
 TEST_F(Lifecycle, RemovingAChildLeavesItsParent) {
@@ -680,6 +727,60 @@ TEST_F(Lifecycle, FindByTagAndCountByTagSeeActiveEntitiesOnly) {
     EXPECT_EQ(scenes().count_by_tag("Player"), 0);
     EXPECT_EQ(scenes().find_by_tag("Player"), nullptr);
     EXPECT_EQ(scenes().find_by_tag("Wheel"), scenes().find("Garage/Spare"));
+}
+
+// The first active entity with the tag in hierarchy order, walked out in full.
+Entity* first_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::string_view tag) {
+    for (const auto& e : level) {
+        if (e->active_in_scene() && e->tag() == tag) return e.get();
+        if (Entity* found = first_tagged(e->children(), tag)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(Lifecycle, FindByTagKeepsUpWithEveryChangeOfTheScene) {
+    open(find_scene);
+    // As many tags as the scenes keep answers for, so each step finds the last step's answers
+    // kept; one step asks two more, which push kept answers out.
+    const char* tags[] = {"Player", "Wheel", "Spare", "Enemy"};
+    const char* more[] = {"Untagged", "Nope"};
+    auto agrees = [&](const char* after) {
+        for (const char* tag : tags) {
+            Entity* expected = first_tagged(scenes().roots(), tag);
+            EXPECT_EQ(scenes().find_by_tag(tag), expected) << tag << " after " << after;
+            EXPECT_EQ(scenes().find_by_tag(tag), expected) << tag << " asked again after " << after;
+        }
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    Entity& car1 = *scenes().roots()[0];
+    Entity& car2 = *scenes().roots()[1];
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"two more tags asked", [&] {
+             for (const char* tag : more)
+                 EXPECT_EQ(scenes().find_by_tag(tag), first_tagged(scenes().roots(), tag)) << tag;
+         }},
+        {"a wheel retagged", [&] { car2.child(0)->set_tag("Spare"); }},
+        {"the first player retagged", [&] { car1.set_tag("Enemy"); }},
+        {"the first wheel moved to the top level", [&] { car1.child(0)->set_parent(nullptr); }},
+        {"a spare moved under the first car", [&] { scenes().find("Garage/Spare")->set_parent(&car1); }},
+        {"an inactive entity switched on", [&] { entity("Ghost").set_active(true); }},
+        {"a copy made", [&] { scenes().instantiate(spawned()); }},
+        {"the first car switched off", [&] { car1.set_active(false); }},
+        {"the second car removed", [&] {
+             scenes().remove(car2);
+             frame();
+         }},
+        {"the first car switched on again", [&] { car1.set_active(true); }},
+        {"the scene opened again", [&] { open(find_scene); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        agrees(step.name);
+    }
 }
 
 }  // namespace

@@ -76,6 +76,38 @@ TEST_F(RenderScene, HighestDepthOfTheEnabledActiveCamerasDrawsAndTiesGoToTheFirs
     EXPECT_EQ(active_camera(scenes()), nullptr);
 }
 
+TEST_F(RenderScene, ActiveCameraFollowsDepthsRemovalsAndEachGamesOwnScene) {
+    Camera& low = *entity("Low").get_component<Camera>();
+    Camera& main = *entity("Rig/Main").get_component<Camera>();
+    // Only a field changes here, nothing of the scene's make-up.
+    low.depth = 5.0f;
+    EXPECT_EQ(active_camera(scenes()), &low);
+    low.depth = -1.0f;
+    EXPECT_EQ(active_camera(scenes()), &main);
+
+    // Another game's scene, asked in between, answers with its own camera and leaves ours alone.
+    auto other = std::make_unique<Game>(game_registry(), shared().library(), shared().settings(), GameOptions{});
+    ASSERT_TRUE(other->scenes().open_now(0));
+    Camera* other_main = test::entity_at(other->scenes(), "Rig/Main").get_component<Camera>();
+    EXPECT_EQ(active_camera(other->scenes()), other_main);
+    EXPECT_EQ(active_camera(scenes()), &main);
+    test::entity_at(other->scenes(), "Rig").set_active(false);
+    EXPECT_EQ(active_camera(other->scenes()), test::entity_at(other->scenes(), "Twin").get_component<Camera>());
+    EXPECT_EQ(active_camera(scenes()), &main);
+
+    Camera* added = entity("Crate").add_component<Camera>();
+    added->depth = 7.0f;
+    EXPECT_EQ(active_camera(scenes()), added);
+    added->set_enabled(false);
+    EXPECT_EQ(active_camera(scenes()), &main);
+
+    scenes().remove(entity("Rig"));
+    game_->frame(1.0f / 60.0f);
+    EXPECT_EQ(active_camera(scenes()), entity("Twin").get_component<Camera>());
+    other.reset();
+    EXPECT_EQ(active_camera(scenes()), entity("Twin").get_component<Camera>());
+}
+
 TEST_F(RenderScene, ActiveTerrainIsTheFirstEnabledOneOnAnActiveEntity) {
     EXPECT_EQ(active_terrain(scenes()), entity("Ground").get_component<Terrain>());
     entity("Hidden Ground").get_component<Terrain>()->set_enabled(true);

@@ -4,6 +4,7 @@
 
 #include "engine/entity.h"
 #include "engine/game.h"
+#include "engine/scenes.h"
 
 namespace rb {
 
@@ -30,6 +31,7 @@ Game& Component::game() const { return entity_->game(); }
 void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (Scenes* scenes = entity_ ? entity_->scenes() : nullptr; scenes && !started_) scenes->unstarted_switched();
     if (woke_ && !destroyed_ && entity_->active_in_scene()) {
         if (enabled && !enable_delivered_) {
             enable_delivered_ = true;

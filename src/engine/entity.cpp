@@ -58,6 +58,11 @@ Entity* find_path(const std::vector<std::unique_ptr<Entity>>& level, std::string
     return nullptr;
 }
 
+void Entity::set_tag(std::string tag) {
+    tag_ = std::move(tag);
+    if (scenes_) scenes_->changed();
+}
+
 void Entity::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
@@ -68,6 +73,7 @@ void Entity::refresh_active(bool parent_active) {
     const bool now_active = parent_active && active_self_;
     if (now_active == active_in_scene_) return;
     active_in_scene_ = now_active;
+    scenes_->changed();
     scenes_->activity_changed(*this);
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(active_in_scene_);
 }

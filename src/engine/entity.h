@@ -24,7 +24,7 @@ public:
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    void set_tag(std::string tag);
 
     bool active_self() const { return active_self_; }
     // Own flag and every ancestor's, in a running scene.

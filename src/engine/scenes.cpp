@@ -139,6 +139,8 @@ void Scenes::keep_on_scene_change(Entity& entity) {
 Entity* Scenes::find(std::string_view path) const { return find_path(roots_, path); }
 
 Entity* Scenes::find_by_tag(std::string_view tag) const {
+    for (const TagLookup& kept : tag_lookups_)
+        if (kept.generation == generation_ && kept.tag == tag) return kept.found.get();
     Entity* found = nullptr;
     for (const auto& root : roots_) {
         if (found) break;
@@ -146,6 +148,17 @@ Entity* Scenes::find_by_tag(std::string_view tag) const {
             if (!found && e.active_in_scene_ && e.tag_ == tag) found = &e;
         });
     }
+    // An entry of this tag from an older generation is the one to refresh; else the oldest goes.
+    TagLookup* slot = nullptr;
+    for (TagLookup& kept : tag_lookups_)
+        if (kept.tag == tag) slot = &kept;
+    if (!slot) {
+        slot = &tag_lookups_[next_tag_lookup_];
+        next_tag_lookup_ = (next_tag_lookup_ + 1) % tag_lookups_.size();
+        slot->tag.assign(tag);
+    }
+    slot->generation = generation_;
+    slot->found = found;
     return found;
 }
 
@@ -161,6 +174,7 @@ int Scenes::count_by_tag(std::string_view tag) const {
 void Scenes::join(Entity& entity, bool parent_active) {
     entity.scenes_ = this;
     entity.active_in_scene_ = parent_active && entity.active_self_;
+    changed();
     for (const auto& c : entity.components_) {
         for (int h = 0; h < 4; ++h)
             if (c->hooks_ & (1u << h)) steps_[h].push_back(c.get());
@@ -170,6 +184,7 @@ void Scenes::join(Entity& entity, bool parent_active) {
 }
 
 void Scenes::component_added(Component& c) {
+    changed();
     for (int h = 0; h < 4; ++h)
         if (c.hooks_ & (1u << h)) steps_[h].push_back(&c);
     pending_start_.push_back(&c);
@@ -229,6 +244,8 @@ std::unique_ptr<Entity> Scenes::detach(Entity& entity) {
     std::unique_ptr<Entity> owned = std::move(*it);
     siblings.erase(it);
     entity.parent_ = nullptr;
+    // Every move in the hierarchy starts here, and no hook runs before the entity is placed again.
+    changed();
     return owned;
 }
 
@@ -265,6 +282,12 @@ void Scenes::frame(float real_dt) {
 }
 
 void Scenes::run_pending_starts() {
+    // What keeps a component from starting (asleep, switched off, removed) changes only with the
+    // generation or a switch of an unstarted component: when neither happened since a pass that
+    // left the rest unstarted, this one would start none.
+    if (starts_checked_ == generation_ && unstarted_switches_checked_ == unstarted_switches_) return;
+    const std::uint64_t before = generation_;
+    const std::uint64_t switches_before = unstarted_switches_;
     bool any = false;
     for (std::size_t i = 0; i < pending_start_.size(); ++i) {
         Component* c = pending_start_[i];
@@ -275,6 +298,11 @@ void Scenes::run_pending_starts() {
         c->start();
     }
     if (any) std::erase_if(pending_start_, [](Component* c) { return c->started_; });
+    // A start that changed the scene may have made one looked at earlier in the pass startable.
+    if (generation_ == before && unstarted_switches_ == switches_before) {
+        starts_checked_ = generation_;
+        unstarted_switches_checked_ = unstarted_switches_;
+    }
 }
 
 void Scenes::run_hook(int hook) {
@@ -367,6 +395,7 @@ void Scenes::run_destroy_hooks(Entity& entity) {
     });
     visit_tree(entity, [this](Entity& e) {
         e.active_in_scene_ = false;
+        changed();
         for (std::size_t i = 0; i < e.components_.size(); ++i) {
             Component& c = *e.components_[i];
             c.destroyed_ = true;

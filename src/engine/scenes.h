@@ -3,9 +3,11 @@
 // copies of templates, removal (at the end of the frame, or after a delay), survivors across
 // scene changes, finding by path and tag, and the frame loop with its fixed order.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,11 +55,20 @@ public:
 
     // Names joined by '/' from a top-level entity; the first match in hierarchy order.
     Entity* find(std::string_view path) const;
-    // The first active entity with the tag, in hierarchy order; null when none.
+    // The first active entity with the tag, in hierarchy order; null when none. Every creature
+    // asks for its target each frame, so the answer is kept until the make-up changes.
     Entity* find_by_tag(std::string_view tag) const;
     // How many active entities carry the tag.
     int count_by_tag(std::string_view tag) const;
     const std::vector<std::unique_ptr<Entity>>& roots() const { return roots_; }
+
+    // Changes whenever the make-up of the scene may have: an entity joins, leaves, moves in the
+    // hierarchy, is switched on or off in the scene or takes another tag, or a component is
+    // added. Poses, field values and switching components on or off do not count (terrain
+    // tiles are switched every frame). No two scene sets of the process share a value, so a
+    // lookup kept with the value it was made at stays right for as long as the value is the
+    // same (the tag lookups, the cameras).
+    std::uint64_t generation() const { return generation_; }
 
     // One frame: clock, pending starts, physics steps, update, sequences and delayed calls,
     // late update, gui, then due removals and a requested scene change.
@@ -75,6 +86,16 @@ private:
         Ref<Entity> entity;
         double due;
     };
+    struct TagLookup {
+        std::string tag;
+        std::uint64_t generation = 0;  // 0: empty
+        Ref<Entity> found;
+    };
+
+    // Called right after every change generation() covers, before any hook can look.
+    void changed() { generation_ = ++generations_; }
+    // A component that has not started was switched on or off: it may start now, or not.
+    void unstarted_switched() { ++unstarted_switches_; }
 
     void component_added(Component& component);
     void activity_changed(Entity& entity);
@@ -109,8 +130,18 @@ private:
     std::vector<Component*> pending_start_;
     std::vector<Ref<Component>> timed_;
     std::vector<Removal> removals_;
-    std::vector<std::unique_ptr<Entity>> graveyard_;
-    std::vector<Sequence> stopped_sequences_;  // ended during the frame, freed at its end  // removed this frame, freed after the lists drop them
+    std::vector<std::unique_ptr<Entity>> graveyard_;  // removed this frame, freed after the lists drop them
+    std::vector<Sequence> stopped_sequences_;  // ended during the frame, freed at its end
+    static inline std::uint64_t generations_ = 0;  // the one game loop changes scenes; no threads share it
+    std::uint64_t generation_ = ++generations_;
+    // The pending starts were all looked at in this generation, with this many switches of
+    // unstarted components, and none could start.
+    std::uint64_t starts_checked_ = 0;
+    std::uint64_t unstarted_switches_ = 0;
+    std::uint64_t unstarted_switches_checked_ = 0;
+    // The last few tags asked for, each with its answer; the oldest gives way to a new tag.
+    mutable std::array<TagLookup, 4> tag_lookups_;
+    mutable std::size_t next_tag_lookup_ = 0;
 };
 
 }  // namespace rb

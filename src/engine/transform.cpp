@@ -1,5 +1,6 @@
 #include "engine/transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,6 +13,12 @@ namespace rb {
 const Transform* Transform::parent() const {
     const Entity* p = owner_.parent();
     return p ? &p->transform() : nullptr;
+}
+
+std::uint64_t Transform::world_version() const {
+    std::uint64_t v = version_;
+    for (const Transform* p = parent(); p; p = p->parent()) v = std::max(v, p->version_);
+    return v;
 }
 
 glm::mat4 Transform::world_matrix() const {
@@ -56,8 +63,12 @@ void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
     const glm::vec3 direction = target - (p ? p->transform_point(local_position_) : local_position_);
     if (glm::dot(direction, direction) < 1e-12f) return;
     // look_rotation is unit length already: a top-level entity takes it as it is.
-    if (p) set_rotation(look_rotation(direction, world_up));
-    else local_rotation_ = look_rotation(direction, world_up);
+    if (p) {
+        set_rotation(look_rotation(direction, world_up));
+    } else {
+        touch();
+        local_rotation_ = look_rotation(direction, world_up);
+    }
 }
 
 void Transform::rotate_around(const glm::vec3& point, const glm::vec3& axis, float degrees) {

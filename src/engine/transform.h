@@ -39,6 +39,9 @@ public:
     // along its chain of parents is, which is far cheaper to check than the pose itself.
     std::uint64_t version() const { return version_; }
     void touch() { version_ = ++changes_; }
+    // The largest version from this transform up to the top: the world pose is unchanged while
+    // this is, so a world position worked out once can be kept until it grows.
+    std::uint64_t world_version() const;
 
     glm::vec3 position() const;
     glm::quat rotation() const;

@@ -26,7 +26,7 @@ void TerrainSwitch::start() {
     collect_tagged(game().scenes().roots(), terrains);
     tiles_.clear();
     tiles_.reserve(terrains.size());
-    for (const Ref<Entity>& tile : terrains) tiles_.emplace_back(tile->get_component<Terrain>());
+    for (const Ref<Entity>& tile : terrains) tiles_.push_back({tile->get_component<Terrain>()});
 }
 
 bool TerrainSwitch::viewer(Viewer& out) {
@@ -61,8 +61,16 @@ bool TerrainSwitch::ShouldDisplay(float x, float z) {
     return viewer(v) && corner_visible(v, x, z);
 }
 
-void TerrainSwitch::process(const Viewer& v, Terrain& terrain) {
-    const glm::vec3 corner = terrain.transform().position();
+const glm::vec3& TerrainSwitch::corner_of(Tile& tile, const Terrain& terrain) {
+    const std::uint64_t version = terrain.transform().world_version();
+    if (tile.pose_version == 0 || tile.pose_version != version) {
+        tile.pose_version = version;
+        tile.corner = terrain.transform().position();
+    }
+    return tile.corner;
+}
+
+void TerrainSwitch::process(const Viewer& v, Terrain& terrain, const glm::vec3& corner) {
     const float x0 = corner.x, z0 = corner.z, x1 = x0 + terrain.size.x, z1 = z0 + terrain.size.z;
     // All four corners are tested, as the tile's cost is fixed whatever it shows.
     const bool a = corner_visible(v, x0, z0), b = corner_visible(v, x1, z0);
@@ -73,14 +81,14 @@ void TerrainSwitch::process(const Viewer& v, Terrain& terrain) {
 void TerrainSwitch::ProcessTerrain(Entity& tile) {
     Terrain* terrain = tile.get_component<Terrain>();
     if (!terrain) return;
-    if (Viewer v; viewer(v)) process(v, *terrain);
+    if (Viewer v; viewer(v)) process(v, *terrain, terrain->transform().position());
 }
 
 void TerrainSwitch::late_update() {
     Viewer v;
     if (!viewer(v)) return;
-    for (const Ref<Terrain>& ref : tiles_)
-        if (Terrain* terrain = ref.get()) process(v, *terrain);
+    for (Tile& tile : tiles_)
+        if (Terrain* terrain = tile.terrain.get()) process(v, *terrain, corner_of(tile, *terrain));
 }
 
 void TerrainSwitch::describe(Describe<TerrainSwitch>& d) {

@@ -3,9 +3,11 @@
 // the visible distance, so only tiles that can be seen are drawn. Runs in late_update, after
 // every other frame step, so it sees where the camera ended up this frame.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/registry.h"
 
@@ -42,10 +44,17 @@ private:
     };
     bool viewer(Viewer& out);
     static bool corner_visible(const Viewer& v, float x, float z);
-    static void process(const Viewer& v, Terrain& terrain);
-    // Each tile's terrain, found with the list: a tile is not searched for it every frame. A tile
-    // whose terrain is removed has a null one here.
-    std::vector<Ref<Terrain>> tiles_;
+    // A tile's terrain, found with the list so a tile is not searched for it every frame (null
+    // once removed), and its world corner as of a pose version: tiles rarely move, and working
+    // the corner out through the tile's parents every frame costs more than the corner test.
+    struct Tile {
+        Ref<Terrain> terrain;
+        std::uint64_t pose_version = 0;  // 0: not worked out yet
+        glm::vec3 corner{0.0f};
+    };
+    static void process(const Viewer& v, Terrain& terrain, const glm::vec3& corner);
+    static const glm::vec3& corner_of(Tile& tile, const Terrain& terrain);
+    std::vector<Tile> tiles_;
     bool warned_ = false;
 };
 

@@ -14,8 +14,8 @@ ProgressBar* find_bar(const Entity& e) {
     return nullptr;
 }
 
-// Finding the active camera walks the whole scene, and every creature's bar asks for it each
-// frame: the first bar of a frame looks it up, the others of that frame reuse it.
+// Every creature's bar asks for the active camera each frame: the first bar of a frame looks it
+// up, the others of that frame reuse it, so all bars of a frame turn to the same camera.
 struct FrameCamera {
     const Game* game = nullptr;
     double frame_start = -1.0;  // the game's unscaled time when it was looked up

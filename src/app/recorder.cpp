@@ -77,7 +77,7 @@ void Recorder::flush_frames() {
 
 void Recorder::checkpoint() {
     flush_frames();
-    put_checkpoint(bytes_, {frame_, StateDigest::of(*game_)});
+    put_checkpoint(bytes_, {frame_, StateDigest::of(*game_, memo_)});
     checkpoint_frame_ = frame_;
 }
 

@@ -53,6 +53,7 @@ private:
     float written_dt_ = std::numeric_limits<float>::quiet_NaN();  // of the last run written
     std::int64_t second_ = 0;
     std::uint64_t checkpoint_frame_ = UINT64_MAX;
+    StateDigest::Memo memo_;
 };
 
 }  // namespace rb

@@ -18,7 +18,20 @@ struct StateDigest {
 
     std::array<std::uint64_t, part_count> parts{};
 
+    // The last walk over one game's scene. The walk gives the first three parts; a digest taken
+    // while no pose, entity or flag changed anywhere since (Transform::changes,
+    // Entity::shape_changes) takes them from here rather than walking again.
+    class Memo {
+    private:
+        friend struct StateDigest;
+        const Game* game = nullptr;
+        std::uint64_t pose_changes = 0;
+        std::uint64_t shape_changes = 0;
+        std::array<std::uint64_t, 3> walked{};
+    };
+
     static StateDigest of(Game& game);
+    static StateDigest of(Game& game, Memo& memo);
     friend bool operator==(const StateDigest&, const StateDigest&) = default;
 };
 

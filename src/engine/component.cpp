@@ -30,6 +30,7 @@ Game& Component::game() const { return entity_->game(); }
 void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    entity_->enabled_changed(*this);
     if (woke_ && !destroyed_ && entity_->active_in_scene()) {
         if (enabled && !enable_delivered_) {
             enable_delivered_ = true;

@@ -57,7 +57,10 @@ void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
     if (glm::dot(direction, direction) < 1e-12f) return;
     // look_rotation is unit length already: a top-level entity takes it as it is.
     if (p) set_rotation(look_rotation(direction, world_up));
-    else local_rotation_ = look_rotation(direction, world_up);
+    else {
+        local_rotation_ = look_rotation(direction, world_up);
+        touch();
+    }
 }
 
 void Transform::rotate_around(const glm::vec3& point, const glm::vec3& axis, float degrees) {

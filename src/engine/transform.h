@@ -39,6 +39,8 @@ public:
     // along its chain of parents is, which is far cheaper to check than the pose itself.
     std::uint64_t version() const { return version_; }
     void touch() { version_ = ++changes_; }
+    // The largest version given out: unchanged while no local pose anywhere is set.
+    static std::uint64_t changes() { return changes_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;

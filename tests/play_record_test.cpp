@@ -172,31 +172,41 @@ TEST_F(PlayRecordTest, AThrottleHeldThroughTheScreenReplaysHeadless) {
 }
 
 TEST_F(PlayRecordTest, KeysFromTheDevicesInAPlayersSessionReplayHeadless) {
-    // A key event reaches the window's queue from outside, whenever it comes: the recording
-    // holds it at the frame the game took it, so the replay is the same either way. Escape held
-    // in the menu opens its exit panel.
+    // Events reach the window's queue from outside, whenever they come: the recording holds
+    // them at the frame the game took them, so the replay is the same either way. Escape held in
+    // the menu opens its exit panel; the mouse's motion is "Mouse X" for one frame.
     PlayOptions o = options("keys");
     o.frames = 420;
-    std::thread keyboard([] {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    std::thread devices([] {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 640;
+        motion.motion.y = 360;
+        motion.motion.xrel = 5;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < give_up) {
             // Video is set up after the event queue: once it is, the queue takes events.
-            if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PushEvent(&e) == 1) return;
+            if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PushEvent(&key) == 1) {
+                SDL_PushEvent(&motion);
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     const int status = run_play(o);
-    keyboard.join();
+    devices.join();
     if (status == play_no_display) GTEST_SKIP() << "no display";
     ASSERT_EQ(status, 0);
     const Recording r = read(o.record_file);
     EXPECT_EQ(r.frame_count(), 420u);
     EXPECT_EQ(count(r, {"open", "0"}), 1);
     EXPECT_EQ(count(r, {"key", "back", "down"}), 1);
+    EXPECT_EQ(count(r, {"axis", "Mouse X", "0.5"}), 1);
+    EXPECT_EQ(count(r, {"axis", "Mouse X", "0"}), 1) << "the motion is spent by the frame that read it";
     EXPECT_EQ(replay(r, "keys"), "replay: identical");
     EXPECT_EQ(replay(without(r, {{"key", "back", "down"}}), "no_key").rfind(diverged, 0), 0u);
 }

@@ -24,7 +24,6 @@ void InputSteps::attach(Game& game, RunListener& run) {
 }
 
 void InputSteps::tell(std::initializer_list<std::string_view> words) {
-    if (!run_) return;
     words_.assign(words.begin(), words.end());
     run_->acted(words_);
 }

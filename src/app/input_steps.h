@@ -26,7 +26,7 @@ enum class ShowResult;
 
 class InputSteps {
 public:
-    // The run has started; steps are told from now on.
+    // The run has started; before any input.
     void attach(Game& game, RunListener& run);
 
     // A device's axis or key for the next frame.

@@ -83,7 +83,7 @@ void put_input(std::string& out, const std::vector<std::string>& words, Words& w
 }
 
 void put_checkpoint(std::string& out, const Recording::Checkpoint& checkpoint) {
-    // Built on the stack and appended once: one checkpoint a second, within the frame budget.
+    // Built on the stack and appended once rather than byte by byte.
     char record[1 + 10 + 8 * StateDigest::part_count];
     std::size_t n = 0;
     record[n++] = checkpoint_tag;

@@ -6,7 +6,9 @@
 // into its current run of equal frame times and, after every frame that ends a second of game
 // time, takes a state digest (a walk over the whole scene). The ratio of the two is the
 // recording's share of a frame; "bytes_per_10min" is the recording's size for ten minutes.
-// BM_Digest times one digest alone: a sixtieth of it is the digest's share per frame.
+// BM_Digest times one digest alone, walking the whole scene (a digest reuses the last walk while
+// nothing it covers changed, as in a still menu). BM_RecordingShare times the recorder against
+// the frames it hears, frame by frame in one run: on a shared machine the steadiest figure.
 
 #include <benchmark/benchmark.h>
 

@@ -272,7 +272,7 @@ TEST(StateDigestMemo, EveryKindOfChangeIsSeenAsAFreshWalkSeesIt) {
     for (int i = 0; i < 70; ++i) crowded.add_component<Label>();
     const std::size_t last = crowded.components().size() - 1;
 
-    enum Part { transforms, active, enabled };
+    enum Part { transforms, active, enabled, stored };
     struct Case {
         const char* change;
         Part part;
@@ -297,6 +297,7 @@ TEST(StateDigestMemo, EveryKindOfChangeIsSeenAsAFreshWalkSeesIt) {
          [&](Game&) { crowded.components()[last]->set_enabled(!crowded.components()[last]->enabled()); }},
         {"a reparent", active, [&](Game& g) { at(g, "Main/Missions").set_parent(nullptr); }},
         {"a component added", enabled, [&](Game& g) { at(g, "LevelSelect").add_component<Label>(); }},
+        {"a stored value", stored, [](Game& g) { g.prefs().set_int("Key_Memo", g.prefs().get_int("Key_Memo") + 1); }},
         {"a removal", active,
          [&](Game& g) {
              g.scenes().remove(at(g, "LevelSelect"));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/game.h"
+#include "engine/prefs.h"
 #include "engine/registry.h"
 
 namespace rb {
@@ -92,27 +93,32 @@ StateDigest StateDigest::of(Game& game) {
 }
 
 StateDigest StateDigest::of(Game& game, Memo& memo) {
-    if (memo.game != &game || memo.pose_changes != Transform::changes() || memo.shape_changes != Entity::shape_changes()) {
+    const bool same_game = memo.game == &game;
+    memo.game = &game;
+    if (!same_game || memo.pose_changes != Transform::changes() || memo.shape_changes != Entity::shape_changes()) {
         Walk walk;
         for (const auto& root : game.scenes().roots()) walk.entity(*root);
-        memo.game = &game;
         memo.pose_changes = Transform::changes();
         memo.shape_changes = Entity::shape_changes();
         memo.walked = {walk.transforms.value(), walk.active.value(), walk.enabled.value()};
+    }
+    if (!same_game || memo.writes != Prefs::writes()) {
+        // The cache has no fixed order: the entries' hashes are summed, which any order gives alike.
+        std::uint64_t stored = game.prefs().values().size();
+        for (const auto& [key, value] : game.prefs().values()) {
+            Mix entry;
+            entry.add(std::hash<std::string_view>{}(key));
+            entry.add(static_cast<std::uint32_t>(value));
+            stored += entry.value();
+        }
+        memo.writes = Prefs::writes();
+        memo.stored = stored;
     }
     StateDigest digest;
     digest.parts[0] = memo.walked[0];
     digest.parts[1] = memo.walked[1];
     digest.parts[2] = memo.walked[2];
-    // The cache has no fixed order: the entries' hashes are summed, which any order gives alike.
-    std::uint64_t stored = game.prefs().values().size();
-    for (const auto& [key, value] : game.prefs().values()) {
-        Mix entry;
-        entry.add(std::hash<std::string_view>{}(key));
-        entry.add(static_cast<std::uint32_t>(value));
-        stored += entry.value();
-    }
-    digest.parts[3] = stored;
+    digest.parts[3] = memo.stored;
     Mix clock;
     const double times[2] = {game.clock().time(), game.clock().unscaled_time()};
     for (const double t : times) {

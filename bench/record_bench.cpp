@@ -6,10 +6,13 @@
 // into its current run of equal frame times and, after every frame that ends a second of game
 // time, takes a state digest (a walk over the whole scene). The ratio of the two is the
 // recording's share of a frame; "bytes_per_10min" is the recording's size for ten minutes.
-// BM_Digest times one digest alone: a sixtieth of it is the digest's share per frame.
+// BM_Digest times one digest alone, walking the whole scene (a digest reuses the last walk while
+// nothing it covers changed, as in a still menu). BM_RecordingShare times the recorder against
+// the frames it hears, frame by frame in one run: on a shared machine the steadiest figure.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -88,6 +91,54 @@ void run(benchmark::State& state, bool recorded) {
         benchmark::Counter(recorded ? static_cast<double>(bytes) * 36000.0 / frames_per_iteration : 0.0);
 }
 
+// The recorder's share of a frame measured frame by frame in one game: each frame is timed,
+// then the recorder hearing it, then an empty span (the cost of reading the clock, taken off
+// both). The machine's noise falls on both sides alike, which the separate runs above cannot
+// promise on a shared machine. "recording_share_pct" is the recorder's time over the frames'.
+void BM_RecordingShare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the game's scenes did not load");
+        return;
+    }
+    Clock::duration plain{}, recorded{}, empty{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            GameOptions options;
+            options.log_sink = [](LogLevel, std::string_view) {};
+            Game game(game_registry(), *f.library, *f.settings, std::move(options));
+            game.system().set_opener([](std::string_view) {});
+            game.prefs().set_int(StringKeys::Key_LevelType, 1);
+            Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
+            recorder.started(game);
+            if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+                state.SkipWithError("the scene did not open");
+                return;
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < frames_per_iteration; ++i) {
+                const auto t0 = Clock::now();
+                game.frame(frame_time);
+                const auto t1 = Clock::now();
+                recorder.framed(frame_time);
+                const auto t2 = Clock::now();
+                const auto t3 = Clock::now();
+                plain += t1 - t0;
+                recorded += t2 - t1;
+                empty += t3 - t2;
+            }
+            state.PauseTiming();
+            recorder.finished();
+        }
+        state.ResumeTiming();
+    }
+    const double frame = std::chrono::duration<double>(plain - empty).count();
+    const double recording = std::chrono::duration<double>(recorded - empty).count();
+    state.counters["recording_share_pct"] = benchmark::Counter(frame > 0 ? 100.0 * recording / frame : 0.0);
+}
+
 // One state digest of the open scene, taken by the recorder once per second of game time.
 void BM_Digest(benchmark::State& state) {
     const Fixture& f = fixture();
@@ -114,6 +165,7 @@ void BM_RecordedFrame(benchmark::State& state) { run(state, true); }
 BENCHMARK(BM_Frame)->Arg(1)->Arg(2);
 BENCHMARK(BM_RecordedFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_Digest)->Arg(1)->Arg(2);
+BENCHMARK(BM_RecordingShare)->Arg(1)->Arg(2);
 
 }  // namespace
 

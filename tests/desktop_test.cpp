@@ -212,40 +212,46 @@ SDL_Event pad_axis(SDL_GameControllerAxis axis, Sint16 value) {
     return e;
 }
 
+// The device values written into the game's input, as the window does before a frame.
+void feed(const DeviceInput& in, Input& input) {
+    for (std::size_t i = 0; i < in.axes.size(); ++i) input.set_axis(DeviceInput::axis_names[i], in.axes[i]);
+    for (std::size_t i = 0; i < in.keys.size(); ++i) input.set_key(static_cast<Key>(i), in.keys[i]);
+}
+
 TEST(InputMapping, KeysAndPadSetTheDrivingAxesAndTheDeviceUsedLastWins) {
     InputMapper mapper;
     Input input;
     auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
     send(key(SDL_SCANCODE_W, true));
     send(key(SDL_SCANCODE_LEFT, true));
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_EQ(input.axis("Vertical"), 1.0f);
     EXPECT_EQ(input.axis("Horizontal"), -1.0f);
     send(key(SDL_SCANCODE_D, true));  // both ways at once cancel out
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_EQ(input.axis("Horizontal"), 0.0f);
 
     // The pad moves: its values win, a stick inside the dead zone counting as rest.
     send(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 32767));
     send(pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767));
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_EQ(input.axis("Horizontal"), 1.0f);
     EXPECT_EQ(input.axis("Vertical"), -1.0f) << "the left trigger brakes";
     send(pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0));
     send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -32767));  // stick forward, no trigger
     send(pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 3000));
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_EQ(input.axis("Vertical"), 1.0f);
     EXPECT_EQ(input.axis("Horizontal"), 0.0f);
 
     // A key again: the keyboard's state counts once more.
     send(key(SDL_SCANCODE_ESCAPE, true));
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_EQ(input.axis("Vertical"), 1.0f);
     EXPECT_EQ(input.axis("Horizontal"), 0.0f);
     EXPECT_TRUE(input.key_held(Key::back));
     send(key(SDL_SCANCODE_R, true));
-    mapper.apply(input);
+    feed(mapper.read(), input);
     EXPECT_TRUE(input.key_held(Key::reload));
     EXPECT_FALSE(input.key_held(Key::crouch));
 }

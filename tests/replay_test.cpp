@@ -4,20 +4,32 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/input_steps.h"
 #include "app/recording.h"
+#include "app/state_digest.h"
 #include "app/replay.h"
+#include "app/scenario.h"
 #include "app/sim_runner.h"
+#include "engine/game.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/ui/label.h"
+#include "game/register_game_types.h"
+#include "support/scene_lookup.h"
+#include "support/shared_scenes.h"
 
 namespace rb {
 namespace {
@@ -243,6 +255,84 @@ TEST_F(ReplayTest, RecordingKeepsInputsAndFrameTimesCompact) {
     EXPECT_EQ(r.inputs.size(), 36001u);
     EXPECT_EQ(replay(path).out, "replay: identical\n");
     std::cout << "ten minutes with an input every frame: " << size << " bytes\n";
+}
+
+// A digest taken with a memo of the last walk equals one walked afresh after every kind of
+// change, and the part that change belongs to differs from before it. Components past what an
+// entity keeps as bits are read one by one: both ways are covered.
+TEST(StateDigestMemo, EveryKindOfChangeIsSeenAsAFreshWalkSeesIt) {
+    test::SharedScenes shared;
+    shared.read(ROADBOUND_SCENES_DIR);
+    GameOptions options;
+    options.log_sink = [](LogLevel, std::string_view) {};
+    Game game(game_registry(), shared.library(), shared.settings(), std::move(options));
+    ASSERT_TRUE(game.scenes().open_now(1));
+    game.frame(1.0f / 60.0f);
+    Entity& crowded = test::entity_at(game.scenes(), "Main/Missions");
+    for (int i = 0; i < 70; ++i) crowded.add_component<Label>();
+    const std::size_t last = crowded.components().size() - 1;
+
+    enum Part { transforms, active, enabled, stored };
+    struct Case {
+        const char* change;
+        Part part;
+        std::function<void(Game&)> make;
+    };
+    const auto at = [](Game& g, const char* path) -> Entity& { return test::entity_at(g.scenes(), path); };
+    const Case cases[] = {
+        {"a local position", transforms,
+         [&](Game& g) { at(g, "Main/Missions").transform().set_local_position(glm::vec3(3, 2, 1)); }},
+        {"a top-level look_at", transforms,
+         [](Game& g) {
+             Transform& t = g.scenes().roots().front()->transform();
+             t.look_at(t.position() + glm::vec3(1.0f, 0.3f, 0.7f));
+         }},
+        {"a switch-on", active, [&](Game& g) { at(g, "LevelSelect").set_active(!at(g, "LevelSelect").active_self()); }},
+        {"a component switched", enabled,
+         [&](Game& g) {
+             Component& c = *at(g, "Main/Missions").components().front();
+             c.set_enabled(!c.enabled());
+         }},
+        {"the last of many components switched", enabled,
+         [&](Game&) { crowded.components()[last]->set_enabled(!crowded.components()[last]->enabled()); }},
+        {"a reparent", active, [&](Game& g) { at(g, "Main/Missions").set_parent(nullptr); }},
+        {"a component added", enabled, [&](Game& g) { at(g, "LevelSelect").add_component<Label>(); }},
+        {"a stored value", stored, [](Game& g) { g.prefs().set_int("Key_Memo", g.prefs().get_int("Key_Memo") + 1); }},
+        {"a removal", active,
+         [&](Game& g) {
+             g.scenes().remove(at(g, "LevelSelect"));
+             g.frame(1.0f / 60.0f);
+         }},
+    };
+    StateDigest::Memo memo;
+    for (const Case& c : cases) {
+        const StateDigest before = StateDigest::of(game, memo);
+        EXPECT_EQ(StateDigest::of(game, memo), before) << "nothing changed: " << c.change;
+        c.make(game);
+        const StateDigest after = StateDigest::of(game, memo);
+        EXPECT_EQ(after, StateDigest::of(game)) << c.change;
+        EXPECT_NE(after.parts[c.part], before.parts[c.part]) << c.change;
+    }
+    shared.reset();
+}
+
+// The window writes each axis value as text in its recording; the replay reads the step back
+// as the scenario runner does (a double, made a float). Any float must come back bit for bit,
+// or the replay drives with another value than the player did.
+TEST(InputSteps, AnAxisValueWrittenInARecordingReadsBackAsTheSameFloat) {
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1.0f / 3.0f, -0.7f * 0.1f, 12345.678f,
+                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    for (const float v : values) {
+        const std::string text = InputSteps::number_text(v);
+        auto parsed = parse_script("open 0\naxis Horizontal " + text + "\n", "axis.scn");
+        ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << text << ": " << std::get<ScriptError>(parsed).message;
+        const std::string& word = std::get<Script>(parsed).steps.back().words[2];
+        double read = 0;
+        std::from_chars(word.data(), word.data() + word.size(), read);
+        const float back = static_cast<float>(read);
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+    }
 }
 
 }  // namespace

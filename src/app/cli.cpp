@@ -44,7 +44,8 @@ Options:
       --prefs FILE       the preference store; :memory: keeps nothing (sim and demo
                          default to :memory:)
       --seed N           seed of the random numbers (default 1)
-      --record FILE      sim, demo: write a recording of the run to FILE
+      --record FILE      sim, demo, play: write a recording of the run to FILE,
+                         which 'roadbound replay FILE' runs again headless
       --quiet            print only failures and the summary line
   -h, --help             show this help and exit
   -V, --version          show the version and exit
@@ -212,6 +213,7 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         window.prefs_path = prefs_given ? sim.prefs_path : window.script.empty() ? Prefs::default_path() : ":memory:";
         window.seed = sim.seed;
         window.quiet = sim.quiet;
+        window.record_file = sim.record_file;
         const int status = play(window);
         if (status != play_no_display) return status;
         // Pictures and scripts need the window; a plain start falls back on the demo.

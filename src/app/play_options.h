@@ -19,6 +19,7 @@ struct PlayOptions {
     std::uint64_t frames = 0;  // stop after this many frames (each 1/60 s of game time); 0: until closed
     std::string screenshot;  // PNG of the last frame drawn
     std::string script;  // a scenario script driving the window
+    std::string record_file;  // where the recording of the session goes; empty: nowhere
     bool quiet = false;
     bool stats = false;  // print the time to the first frame and the frame rate
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "engine/game.h"
 
@@ -19,6 +20,22 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Recorder::Recorder(Recording header) : header_(std::move(header)) { bytes_.reserve(initial_capacity); }
+
+Recording Recorder::header_for(std::uint64_t seed, const std::string& scenes_dir, const std::string& settings_file) {
+    Recording header;
+    header.version = ROADBOUND_VERSION;
+    header.seed = seed;
+    header.scenes_hash = hash_scenes_folder(scenes_dir);
+    header.settings_hash = hash_file(settings_file);
+    return header;
+}
+
+bool Recorder::write_file(const std::string& file) const {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
 
 void Recorder::started(Game& game) {
     game_ = &game;
@@ -60,7 +77,7 @@ void Recorder::flush_frames() {
 
 void Recorder::checkpoint() {
     flush_frames();
-    put_checkpoint(bytes_, {frame_, StateDigest::of(*game_)});
+    put_checkpoint(bytes_, {frame_, StateDigest::of(*game_, memo_)});
     checkpoint_frame_ = frame_;
 }
 

@@ -19,6 +19,8 @@ class Recorder : public RunListener {
 public:
     // Version, seed and the content hashes; the stored values are read when the run starts.
     explicit Recorder(Recording header);
+    // The header of a run of this build with the seed, the scenes folder and the settings file.
+    static Recording header_for(std::uint64_t seed, const std::string& scenes_dir, const std::string& settings_file);
 
     void started(Game& game) override;
     void acted(const std::vector<std::string>& words) override;
@@ -27,6 +29,8 @@ public:
 
     // The recording so far; complete after finished().
     const std::string& bytes() const { return bytes_; }
+    // Writes the recording (after finished()) to `file`; false when it cannot be written.
+    bool write_file(const std::string& file) const;
     // Async-signal-safe: writes the recording so far, the frames not yet flushed included, to
     // a file descriptor. For the crash report.
     void write_to(int fd) const;
@@ -49,6 +53,7 @@ private:
     float written_dt_ = std::numeric_limits<float>::quiet_NaN();  // of the last run written
     std::int64_t second_ = 0;
     std::uint64_t checkpoint_frame_ = UINT64_MAX;
+    StateDigest::Memo memo_;
 };
 
 }  // namespace rb

@@ -83,9 +83,20 @@ void put_input(std::string& out, const std::vector<std::string>& words, Words& w
 }
 
 void put_checkpoint(std::string& out, const Recording::Checkpoint& checkpoint) {
-    out += checkpoint_tag;
-    put_varint(out, checkpoint.frame);
-    for (const std::uint64_t part : checkpoint.digest.parts) put_u64(out, part);
+    // Built on the stack and appended once rather than byte by byte.
+    char record[1 + 10 + 8 * StateDigest::part_count];
+    std::size_t n = 0;
+    record[n++] = checkpoint_tag;
+    for (std::uint64_t frame = checkpoint.frame;; frame >>= 7) {
+        if (frame < 0x80) {
+            record[n++] = static_cast<char>(frame);
+            break;
+        }
+        record[n++] = static_cast<char>((frame & 0x7f) | 0x80);
+    }
+    for (const std::uint64_t part : checkpoint.digest.parts)
+        for (int i = 0; i < 8; ++i) record[n++] = static_cast<char>((part >> (8 * i)) & 0xff);
+    out.append(record, n);
 }
 
 }  // namespace recording_format

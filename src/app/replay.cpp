@@ -86,7 +86,7 @@ private:
         const Recording::Checkpoint& want = recording_.checkpoints[next_];
         if (want.frame != frame_)
             return diverge(std::min(want.frame, frame_), std::string(StateDigest::part_names[4]) + " differs");
-        const StateDigest got = StateDigest::of(*game_);
+        const StateDigest got = StateDigest::of(*game_, memo_);
         for (std::size_t i = 0; i < StateDigest::part_count; ++i)
             if (got.parts[i] != want.digest.parts[i]) return diverge(frame_, std::string(StateDigest::part_names[i]) + " differ");
         last_identical_ = frame_;
@@ -107,6 +107,7 @@ private:
     std::int64_t second_ = 0;
     std::size_t next_ = 0;
     std::optional<std::string> divergence_;
+    StateDigest::Memo memo_;
 };
 
 }  // namespace

@@ -131,12 +131,12 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                    : "key takes back|fire|zoom|reload|crouch down|up";
     if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
-        const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
+        const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "cards" && w[2] == "on") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
                         (args(3) && w[1] == "fill" && (w[2] == "1" || w[2] == "2" || w[2] == "3" || w[2] == "4") && is_on_off(w[3])) ||
                         (args(3) && w[1] == "video" && w[2] == "ready" && is_on_off(w[3])) ||
                         (args(3) && w[1] == "video" && w[2] == "result" &&
                          (w[3] == "finished" || w[3] == "skipped" || w[3] == "failed"));
-        return ok ? "" : "ads takes close, fill on|off, fill SLOT on|off, video ready on|off or video result finished|skipped|failed";
+        return ok ? "" : "ads takes close, cards on, fill on|off, fill SLOT on|off, video ready on|off or video result finished|skipped|failed";
     }
     if (step != "expect") return "unknown step \"" + step + "\"";
     if (n == 0) return "expect needs a kind";

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ad_queue.h"
 #include "app/data_paths.h"
 #include "app/crash_report.h"
 #include "app/recorder.h"
@@ -119,7 +120,10 @@ class SimRunner {
 public:
     SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host)
         : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host) {}
-    ~SimRunner() { adnet::AdNetwork::set_sink({}); }
+    ~SimRunner() {
+        adnet::AdNetwork::set_sink({});
+        if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
+    }
 
     void attach(Game& game) {
         game_ = &game;
@@ -146,9 +150,10 @@ public:
 
     int run() {
         listener_.started(*game_);
+        if (host_) host_->attach(*game_, listener_);
         for (const ScriptStep& step : script_.steps) {
             line_ = step.line;
-            if (acts(step.words[0])) listener_.acted(step.words);
+            if (acts(step.words)) listener_.acted(step.words);
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
             game_->honour_quit();
         }
@@ -202,8 +207,11 @@ private:
     }
 
     // Steps that act on the game are its inputs, which a recording keeps; the others only
-    // look, or pace the frames (whose times are recorded themselves).
-    static bool acts(const std::string& step) {
+    // look, or pace the frames (whose times are recorded themselves). A host's presses are
+    // recorded by the host, as what they did.
+    bool acts(const std::vector<std::string>& w) const {
+        const std::string& step = w[0];
+        if (host_ && (step == "click" || step == "hold" || (step == "ads" && w[1] == "close"))) return false;
         return step != "expect" && step != "fps" && step != "frames" && step != "wait";
     }
 
@@ -270,8 +278,15 @@ private:
             if (value < INT32_MIN || value > INT32_MAX) return StepFailure{"stored values are int32"};
             game_->prefs().set_int(*key, static_cast<std::int32_t>(value));
         } else if (step == "ads" && w[1] == "close") {
-            // Headless runs show no cards; the window presses the top card's button.
+            // The window presses the top card's button; headless, the top card of the queue
+            // closes as that press would, when ads wait as cards.
             if (host_) host_->close_ad();
+            else if (adnet::AdNetwork::presenter() == &cards_)
+                cards_.close(adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? adnet::ShowResult::finished
+                                                                                              : adnet::ShowResult::skipped);
+        } else if (step == "ads" && w[1] == "cards") {
+            // The window has its own cards.
+            if (!host_) adnet::AdNetwork::set_presenter(&cards_);
         } else if (step == "ads") {
             ads(w);
         } else if (step == "timescale") {
@@ -293,15 +308,15 @@ private:
             if (step == "click") {
                 auto* button = e->get_component<Button>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no Button"};
-                if (!host_ || !host_->click(*e)) button->click();
+                if (host_) host_->click(*e);
+                else button->click();
             } else if (step == "hold") {
                 auto* button = e->get_component<HoldButton>();
                 if (!button) return StepFailure{"the entity at " + w[1] + " has no HoldButton"};
                 const bool down = w[2] == "down";
-                if (!host_ || !host_->hold(*e, down)) {
-                    if (down) button->press();
-                    else button->release();
-                }
+                if (host_) host_->hold(*e, down);
+                else if (down) button->press();
+                else button->release();
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));
@@ -583,6 +598,7 @@ private:
     }
 
     Script script_;
+    AdQueue cards_;  // the shown ads, once a script has them wait as cards
     std::ostream& out_;
     bool quiet_;
     RunListener& listener_;
@@ -634,12 +650,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         return give_up(message.empty() ? options.scenes_dir + ": cannot be read" : message);
     }
 
-    Recording header;
-    header.version = ROADBOUND_VERSION;
-    header.seed = options.seed;
-    header.scenes_hash = hash_scenes_folder(options.scenes_dir);
-    header.settings_hash = hash_file(options.settings_file);
-    Recorder recorder(std::move(header));
+    Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
     SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host);
@@ -653,17 +664,11 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);
-    if (options.host) options.host->attach(game);
     const int verdict = runner.run();
     CrashReport::set_recorder(nullptr);
-    if (!options.record_file.empty()) {
-        std::ofstream file(options.record_file, std::ios::binary | std::ios::trunc);
-        file.write(recorder.bytes().data(), static_cast<std::streamsize>(recorder.bytes().size()));
-        file.close();
-        if (!file) {
-            err << "roadbound: cannot write the recording to " << options.record_file << '\n';
-            return 2;
-        }
+    if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
+        err << "roadbound: cannot write the recording to " << options.record_file << '\n';
+        return 2;
     }
     return verdict;
 }

@@ -14,19 +14,21 @@ class Entity;
 class Game;
 
 // What carries out the frames a script asks for: by default the runner steps the game itself;
-// the desktop window draws every frame and presses buttons through the screen.
+// the desktop window draws every frame and presses buttons through the screen. The host carries
+// out `click`, `hold` and `ads close` its own way, so those steps are not inputs of the run: the
+// host tells `run` what its presses did to the game, and runs the frames a press takes through
+// it.
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
-    // The game exists; before the first step.
-    virtual void attach(Game& game) = 0;
+    // The run has started (the game exists, its store is open); before the first step.
+    virtual void attach(Game& game, RunListener& run) = 0;
     // After every frame the script runs (draw it, read the window's events).
     virtual void framed(Game& game) = 0;
-    // A `click` step on an entity that has a Button: true when the host pressed it its own way.
-    virtual bool click(Entity& entity) = 0;
-    // A `hold` step on an entity that has a HoldButton: true when the host held or let go of it
-    // its own way.
-    virtual bool hold(Entity& entity, bool down) = 0;
+    // A `click` step on an entity that has a Button.
+    virtual void click(Entity& entity) = 0;
+    // A `hold` step on an entity that has a HoldButton.
+    virtual void hold(Entity& entity, bool down) = 0;
     // An `ads close` step: the top ad card's close button is pressed (a video's button by the
     // network's result setting); nothing when no card is up.
     virtual void close_ad() = 0;

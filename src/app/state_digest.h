@@ -18,7 +18,23 @@ struct StateDigest {
 
     std::array<std::uint64_t, part_count> parts{};
 
+    // The last walk over one game's scene and its stored values. The walk gives the first
+    // three parts; a digest taken while no pose, entity or flag changed anywhere since
+    // (Transform::changes, Entity::shape_changes) takes them from here rather than walking
+    // again, and the stored values' part while no value was written (Prefs::writes).
+    class Memo {
+    private:
+        friend struct StateDigest;
+        const Game* game = nullptr;
+        std::uint64_t pose_changes = 0;
+        std::uint64_t shape_changes = 0;
+        std::array<std::uint64_t, 3> walked{};
+        std::uint64_t writes = 0;
+        std::uint64_t stored = 0;
+    };
+
     static StateDigest of(Game& game);
+    static StateDigest of(Game& game, Memo& memo);
     friend bool operator==(const StateDigest&, const StateDigest&) = default;
 };
 

@@ -32,6 +32,7 @@ void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (Scenes* scenes = entity_ ? entity_->scenes() : nullptr; scenes && !started_) scenes->unstarted_switched();
+    entity_->enabled_changed(*this);
     if (woke_ && !destroyed_ && entity_->active_in_scene()) {
         if (enabled && !enable_delivered_) {
             enable_delivered_ = true;

@@ -37,13 +37,27 @@ void Entity::attach_component(std::unique_ptr<Component> component, std::uint8_t
     c.entity_ = this;
     c.type_ = type;
     c.hooks_ = hooks;
+    if (components_.size() < enabled_bits_kept && c.enabled_) enabled_bits_ |= std::uint64_t{1} << components_.size();
+    ++shape_changes_;
     components_.push_back(std::move(component));
     if (scenes_) scenes_->component_added(c);
+}
+
+void Entity::enabled_changed(const Component& component) {
+    ++shape_changes_;
+    const std::size_t n = std::min(components_.size(), enabled_bits_kept);
+    for (std::size_t i = 0; i < n; ++i)
+        if (components_[i].get() == &component) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            enabled_bits_ = component.enabled_ ? enabled_bits_ | bit : enabled_bits_ & ~bit;
+            return;
+        }
 }
 
 Entity& Entity::add_child(std::unique_ptr<Entity> child) {
     child->parent_ = this;
     children_.push_back(std::move(child));
+    ++shape_changes_;
     return *children_.back();
 }
 
@@ -66,6 +80,7 @@ void Entity::set_tag(std::string tag) {
 void Entity::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
+    ++shape_changes_;
     if (scenes_) refresh_active(parent_ ? parent_->active_in_scene_ : true);
 }
 

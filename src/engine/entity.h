@@ -2,6 +2,7 @@
 // A scene object: name, tag, active flag, transform, components and ordered children.
 // Entities are owned by their parent, top-level ones by the open scene.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,16 @@ public:
     void set_parent(Entity* new_parent, bool keep_world = true);
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Bit i is the enabled flag of component i, for the first `enabled_bits_kept` components:
+    // kept as they switch, so a walk over the scene reads the flags without visiting each
+    // component.
+    static constexpr std::size_t enabled_bits_kept = 64;
+    std::uint64_t enabled_bits() const { return enabled_bits_; }
+
+    // Grows whenever an entity anywhere gains a child or a component, leaves its parent or the
+    // top level, is switched on or off, or one of its components is: unchanged while the shape
+    // of every scene and its flags are. Poses count in Transform::changes().
+    static std::uint64_t shape_changes() { return shape_changes_; }
     template <class T>
     T* get_component() const {
         for (const auto& c : components_)
@@ -77,6 +88,8 @@ private:
     friend class Component;
 
     void attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type);
+    // The component switched on or off.
+    void enabled_changed(const Component& component);
     void refresh_active(bool parent_active);
 
     std::string name_;
@@ -90,6 +103,8 @@ private:
     Scenes* scenes_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<Entity>> children_;
+    std::uint64_t enabled_bits_ = 0;
+    static inline std::uint64_t shape_changes_ = 0;  // the one game loop changes scenes; no threads share it
 };
 
 // The entity at `path` (names joined by '/') among `level` and their descendants: the first full

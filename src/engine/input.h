@@ -12,11 +12,14 @@ namespace rb {
 // back: the back/escape key; fire, zoom, reload, crouch: the first-person controls.
 enum class Key { back, fire, zoom, reload, crouch, count };
 
+// The names scenarios and key bindings give the keys, in the order of Key.
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> key_names{"back", "fire", "zoom", "reload",
+                                                                                              "crouch"};
+
 // The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
 inline Key key_named(std::string_view name) {
-    constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> names{"back", "fire", "zoom", "reload", "crouch"};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<Key>(i);
+    for (std::size_t i = 0; i < key_names.size(); ++i)
+        if (key_names[i] == name) return static_cast<Key>(i);
     return Key::count;
 }
 

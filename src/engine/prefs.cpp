@@ -253,6 +253,7 @@ void Prefs::CloseDb::operator()(sqlite3* db) const noexcept { sqlite3_close(db);
 void Prefs::FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 
 Prefs::Prefs(const Log& log, std::string path) : log_(log), path_(std::move(path)) {
+    ++writes_;
     if (path_ != memory_path) {
         open_file();
     }
@@ -373,6 +374,7 @@ bool Prefs::set_int(std::string_view key, int32_t value) {
             store_unsaved(key);
         }
     }
+    ++writes_;
     const auto found = cache_.find(key);
     if (found != cache_.end()) {
         found->second = value;

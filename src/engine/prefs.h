@@ -69,6 +69,9 @@ public:
 
     // Every value get_int can return, in no particular order.
     const Cache& values() const { return cache_; }
+    // Grows whenever a store opens and with every set_int of any store: unchanged while the
+    // values() of every store are.
+    static std::uint64_t writes() { return writes_; }
 
 private:
     void open_file();
@@ -86,6 +89,7 @@ private:
     Statement upsert_;
     std::vector<std::string> unsaved_;  // keys whose value in the cache is not stored
     bool failing_ = false;              // a failure was reported and not all is stored yet
+    static inline std::uint64_t writes_ = 0;  // main thread only, as every store
 };
 
 }  // namespace rb

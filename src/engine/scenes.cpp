@@ -60,6 +60,7 @@ void Scenes::open_scene(int index) {
     for (auto& root : built) {
         opened.emplace_back(root.get());
         roots_.push_back(std::move(root));
+        ++Entity::shape_changes_;
     }
     // Every entity exists before the first wake, so wakes can find each other.
     for (const Ref<Entity>& root : opened) join(*root, true);
@@ -91,6 +92,7 @@ void Scenes::close_scene(bool keep_survivors) {
     for (auto& root : roots_)
         if (root->destroyed_) graveyard_.push_back(std::move(root));
     std::erase_if(roots_, [](const std::unique_ptr<Entity>& root) { return root == nullptr; });
+    ++Entity::shape_changes_;
 }
 
 Entity* Scenes::instantiate(TemplateRef source, const glm::vec3& position, const glm::quat& rotation, Entity* parent) {
@@ -115,7 +117,10 @@ Entity* Scenes::make_copy(TemplateRef source, Entity* parent, const glm::vec3* p
     std::unique_ptr<Entity> copy = library_.build_template(*source.asset);
     Entity* raw = copy.get();
     if (parent) parent->add_child(std::move(copy));
-    else roots_.push_back(std::move(copy));
+    else {
+        roots_.push_back(std::move(copy));
+        ++Entity::shape_changes_;
+    }
     // Placed before it wakes, so its wake sees where it stands.
     if (position) raw->transform().set_position(*position);
     if (rotation) raw->transform().set_rotation(*rotation);
@@ -243,13 +248,17 @@ std::unique_ptr<Entity> Scenes::detach(Entity& entity) {
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& e) { return e.get() == &entity; });
     std::unique_ptr<Entity> owned = std::move(*it);
     siblings.erase(it);
+    ++Entity::shape_changes_;
     entity.parent_ = nullptr;
     // Every move in the hierarchy starts here, and no hook runs before the entity is placed again.
     changed();
     return owned;
 }
 
-void Scenes::adopt_root(std::unique_ptr<Entity> root) { roots_.push_back(std::move(root)); }
+void Scenes::adopt_root(std::unique_ptr<Entity> root) {
+    roots_.push_back(std::move(root));
+    ++Entity::shape_changes_;
+}
 
 // --- the frame ---
 

@@ -42,6 +42,8 @@ public:
     // The largest version from this transform up to the top: the world pose is unchanged while
     // this is, so a world position worked out once can be kept until it grows.
     std::uint64_t world_version() const;
+    // The largest version given out: unchanged while no local pose anywhere is set.
+    static std::uint64_t changes() { return changes_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;

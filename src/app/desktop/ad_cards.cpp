@@ -27,20 +27,9 @@ void button(ImDrawList& draw, ImFont* font, float size, const glm::vec4& r, ImU3
 
 }  // namespace
 
-void AdCards::interstitial(int slot) { cards_.push_back({Kind::interstitial, "Interstitial ad " + std::to_string(slot), {}}); }
-
-void AdCards::fallback() { cards_.push_back({Kind::fallback, "Fallback ad", {}}); }
-
-void AdCards::video(std::string_view placement, std::function<void(adnet::ShowResult)> done) {
-    cards_.push_back({Kind::video, "Video ad: " + std::string(placement), std::move(done)});
-}
-
-void AdCards::close(adnet::ShowResult result) {
-    if (cards_.empty()) return;
-    // Taken off the queue first: the callback may show another ad.
-    Card card = std::move(cards_.front());
-    cards_.pop_front();
-    if (card.kind == Kind::video && card.done) card.done(result);
+void AdCards::viewer_closes(adnet::ShowResult result) {
+    if (viewer_close_) viewer_close_(result);
+    close(result);
 }
 
 AdCards::Layout AdCards::layout(int width, int height) {
@@ -82,11 +71,11 @@ void AdCards::draw(ImDrawList& draw, ImFont* font, int width, int height, const 
     if (card->kind == Kind::video) {
         button(draw, font, 30 * sy, l.watch, rgba(0.2f, 0.65f, 0.3f), "Watch to the end");
         button(draw, font, 30 * sy, l.skip, rgba(0.55f, 0.2f, 0.2f), "Skip");
-        if (released_on(l.watch)) close(adnet::ShowResult::finished);
-        else if (released_on(l.skip)) close(adnet::ShowResult::skipped);
+        if (released_on(l.watch)) viewer_closes(adnet::ShowResult::finished);
+        else if (released_on(l.skip)) viewer_closes(adnet::ShowResult::skipped);
     } else {
         button(draw, font, 40 * sy, l.close, rgba(0.1f, 0.1f, 0.12f, 0.9f), "X");
-        if (released_on(l.close)) close(adnet::ShowResult::skipped);
+        if (released_on(l.close)) viewer_closes(adnet::ShowResult::skipped);
     }
 }
 

@@ -5,10 +5,8 @@
 
 #include <SDL.h>
 
-#include "engine/input.h"
 
 namespace rb {
-
 
 namespace {
 
@@ -158,24 +156,19 @@ void InputMapper::refresh_pointers() {
     }
 }
 
-void InputMapper::apply(Input& input) {
+DeviceInput InputMapper::read() {
     refresh_pointers();
     const float keys_x = static_cast<float>(right_) - static_cast<float>(left_);
     const float keys_y = static_cast<float>(up_) - static_cast<float>(down_);
     // The triggers drive when pressed; otherwise the stick's forward and back do.
     const float pad_drive = pad_throttle_ != 0.0f || pad_brake_ != 0.0f ? pad_throttle_ - pad_brake_ : pad_y_;
     const bool pad = last_ == Device::pad;
-    input.set_axis("Horizontal", pad ? pad_x_ : keys_x);
-    input.set_axis("Vertical", pad ? pad_drive : keys_y);
-    input.set_axis("Jump", (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f);
-    input.set_axis("Mouse X", mouse_delta_.x * mouse_axis_per_pixel);
-    input.set_axis("Mouse Y", -mouse_delta_.y * mouse_axis_per_pixel);
+    DeviceInput in;
+    in.axes = {pad ? pad_x_ : keys_x, pad ? pad_drive : keys_y, (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f,
+               mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
     mouse_delta_ = glm::vec2(0.0f);
-    input.set_key(Key::back, back_key_ || pad_back_);
-    input.set_key(Key::fire, fire_);
-    input.set_key(Key::zoom, zoom_);
-    input.set_key(Key::reload, reload_);
-    input.set_key(Key::crouch, crouch_);
+    in.keys = {back_key_ || pad_back_, fire_, zoom_, reload_, crouch_};
+    return in;
 }
 
 }  // namespace rb

@@ -4,18 +4,27 @@
 // and go while the game runs. The bindings are listed for players in `play_bindings`
 // (app/play_options.h): keep the two together.
 
+#include <array>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "app/desktop/pointers.h"
+#include "engine/input.h"
 
 union SDL_Event;
 struct _SDL_GameController;
 
 namespace rb {
 
-class Input;
+// What the devices give the game for the next frame: the axes by name, the keys in Key order.
+struct DeviceInput {
+    static constexpr std::array<std::string_view, 5> axis_names{"Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y"};
+    std::array<float, axis_names.size()> axes{};
+    std::array<bool, static_cast<std::size_t>(Key::count)> keys{};
+};
 
 class InputMapper {
 public:
@@ -26,8 +35,9 @@ public:
 
     // Every SDL event of the frame passes here.
     void handle(const SDL_Event& event, int window_width, int window_height);
-    // Before each game frame: writes the axes and keys into `input` and gathers the pointers.
-    void apply(Input& input);
+    // Before each game frame: the axes and keys, with the pointers gathered. The mouse's motion
+    // counts once: it is spent by the read.
+    DeviceInput read();
     // Gathers the pointers alone (scripted runs set the axes themselves).
     void refresh_pointers();
 

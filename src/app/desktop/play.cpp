@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/crash_report.h"
 #include "app/data_paths.h"
 #include "app/desktop/ad_cards.h"
 #include "app/desktop/audio_output.h"
@@ -22,6 +23,8 @@
 #include "app/desktop/input_mapper.h"
 #include "app/desktop/ui_layer.h"
 #include "app/desktop/window.h"
+#include "app/input_steps.h"
+#include "app/recorder.h"
 #include "app/sim_runner.h"
 #include "engine/game.h"
 #include "engine/render/camera.h"
@@ -75,11 +78,15 @@ public:
         return true;
     }
 
-    // ScriptHost: the game exists.
-    void attach(Game& game) override {
+    // ScriptHost: the run has started. Every input from here on goes to the game through
+    // `steps_`, which tells the run (its recording) what it was.
+    void attach(Game& game, RunListener& run) override {
         game_ = &game;
+        run_ = &run;
+        steps_.attach(game, run);
         // The simulated networks behave as a player's: the video is ready, the viewer decides.
-        adnet::AdNetwork::set_video_ready(true);
+        steps_.window_ads();
+        cards_.on_viewer_close([this](adnet::ShowResult result) { steps_.ad_closed(result); });
         adnet::AdNetwork::set_presenter(&cards_);
     }
 
@@ -90,17 +97,16 @@ public:
         show(game);
     }
 
-    bool click(Entity& entity) override {
+    void click(Entity& entity) override {
         glm::vec4 area;
         if (!ui_->window_rect(entity, area)) {
             game_->log().warning("click: " + entity.name() + " is not on screen; the press lands on whatever is there");
             area = {-10, -10, 1, 1};
         }
         press_at({area.x + area.z * 0.5f, area.y + area.w * 0.5f});
-        return true;
     }
 
-    bool hold(Entity& entity, bool down) override {
+    void hold(Entity& entity, bool down) override {
         glm::vec4 area;
         if (!ui_->window_rect(entity, area)) {
             game_->log().warning("hold: " + entity.name() + " is not on screen; the pointer goes down on whatever is there");
@@ -108,7 +114,6 @@ public:
         }
         // The pointer stays where it is until the next hold or click moves it.
         mapper_.script_pointer({area.x + area.z * 0.5f, area.y + area.w * 0.5f}, down);
-        return true;
     }
 
     void close_ad() override {
@@ -128,22 +133,28 @@ public:
         if (audio_) audio_->silence();
     }
 
-    // Until the window closes, the game quits or the frames ran.
-    void loop(Game& game) {
-        attach(game);
+    // From the first scene until the window closes, the game quits or the frames ran; `run`
+    // hears it all (the recording).
+    void loop(Game& game, RunListener& run) {
+        run.started(game);
+        attach(game, run);
+        steps_.open(0);
         auto last = WallClock::now();
         for (std::uint64_t n = 0; !closed_ && !game.has_quit(); ++n) {
             if (options_.frames && n == options_.frames) break;
             const auto now = WallClock::now();
             // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
-            const float dt = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+            const float planned = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
-            mapper_.apply(game.input());
+            feed(mapper_.read());
+            const float dt = run.frame_time(planned);
             game.frame(dt);
+            run.framed(dt);
             show(game);
         }
         if (!game.has_quit()) redraw_for_screenshot(game);
         if (audio_) audio_->silence();
+        run.finished();
     }
 
     void report_stats(std::ostream& out, WallClock::time_point process_start) const {
@@ -170,9 +181,17 @@ private:
         poll();
     }
 
+    // The devices' axes and keys for the next frame.
+    void feed(const DeviceInput& in) {
+        for (std::size_t i = 0; i < in.axes.size(); ++i) steps_.axis(DeviceInput::axis_names[i], in.axes[i]);
+        for (std::size_t i = 0; i < in.keys.size(); ++i) steps_.key(static_cast<Key>(i), in.keys[i]);
+    }
+
     // A script's own frame, run by the window for a press.
     void step(Game& game) {
-        game.frame(1.0f / 60.0f);
+        const float dt = run_->frame_time(1.0f / 60.0f);
+        game.frame(dt);
+        run_->framed(dt);
         framed(game);
     }
 
@@ -241,7 +260,7 @@ private:
         ImGui::NewFrame();
         // A redraw for a picture presses, holds and lets go of nothing.
         ui_->draw(scenes, camera, w, h, scaled_,
-                  screenshot ? UiLayer::Input::frozen : cards_.showing() ? UiLayer::Input::blocked : UiLayer::Input::live);
+                  screenshot ? UiLayer::Input::frozen : cards_.showing() ? UiLayer::Input::blocked : UiLayer::Input::live, steps_);
         cards_.draw(*ImGui::GetForegroundDrawList(), ImGui::GetIO().Fonts->Fonts.back(), w, h, scaled_);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -265,9 +284,11 @@ private:
     std::unique_ptr<UiLayer> ui_;
     std::unique_ptr<AudioOutput> audio_;
     InputMapper mapper_;
+    InputSteps steps_;
     AdCards cards_;
     Pointers scaled_;
     Game* game_ = nullptr;
+    RunListener* run_ = nullptr;
     int warned_scene_ = -2;
     bool closed_ = false;
     std::uint64_t frames_drawn_ = 0;
@@ -302,6 +323,7 @@ int run_play(const PlayOptions& options) {
         sim.prefs_path = options.prefs_path;
         sim.seed = options.seed;
         sim.quiet = options.quiet;
+        sim.record_file = options.record_file;
         sim.host = &desktop;
         status = run_sim(sim, std::cout, std::cerr);
     } else {
@@ -321,11 +343,17 @@ int run_play(const PlayOptions& options) {
         game_options.prefs_path = options.prefs_path;
         game_options.seed = options.seed;
         game_options.nav_cache_dir = default_nav_cache_dir();
+        Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
+        CrashReport::set_recorder(&recorder);
         Game game(game_registry(), *library, settings, std::move(game_options));
         // The simulated networks start as in a new process.
         adnet::AdNetwork::reset();
-        game.scenes().open_now(0);
-        desktop.loop(game);
+        desktop.loop(game, recorder);
+        CrashReport::set_recorder(nullptr);
+        if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
+            std::cerr << "roadbound: cannot write the recording to " << options.record_file << '\n';
+            status = 2;
+        }
     }
     adnet::AdNetwork::set_presenter(nullptr);
     desktop.report_stats(std::cout, process_start);

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/desktop/gl_renderer.h"
+#include "app/input_steps.h"
 #include "engine/entity.h"
 #include "engine/render/camera.h"
 #include "engine/scenes.h"
@@ -103,7 +104,7 @@ int UiLayer::hit(const glm::vec2& point) const {
     return -1;
 }
 
-void UiLayer::interact(const Pointers& pointers) {
+void UiLayer::interact(const Pointers& pointers, InputSteps& steps) {
     const bool down = pointers.primary_down;
     if (down && !was_down_) {
         const int i = hit(pointers.primary);
@@ -116,7 +117,7 @@ void UiLayer::interact(const Pointers& pointers) {
         if (target && i >= 0 && nodes_[static_cast<std::size_t>(i)].entity == target) {
             for (Entity* e = target; e; e = e->parent())
                 if (Button* b = e->get_component<Button>()) {
-                    b->click();  // a refused press does nothing
+                    steps.click(*b);  // a refused press does nothing
                     break;
                 }
         }
@@ -124,7 +125,7 @@ void UiLayer::interact(const Pointers& pointers) {
     was_down_ = down;
 }
 
-void UiLayer::hold(const Pointers& pointers) {
+void UiLayer::hold(const Pointers& pointers, InputSteps& steps) {
     still_held_.clear();
     for (const Node& n : nodes_) {
         if (!n.hold) continue;
@@ -132,7 +133,7 @@ void UiLayer::hold(const Pointers& pointers) {
         if (!touched) continue;
         const bool ours = std::any_of(holding_.begin(), holding_.end(), [&](const Ref<HoldButton>& h) { return h.get() == n.hold; });
         if (!ours) {
-            n.hold->press();
+            steps.hold(*n.hold, true);
             holding_.push_back(n.hold);
         }
         still_held_.push_back(n.hold);
@@ -142,7 +143,7 @@ void UiLayer::hold(const Pointers& pointers) {
         HoldButton* button = h.get();
         if (!button) continue;
         const bool kept = std::any_of(still_held_.begin(), still_held_.end(), [&](const Ref<HoldButton>& s) { return s.get() == button; });
-        if (!kept) button->release();
+        if (!kept) steps.hold(*button, false);
     }
     holding_.swap(still_held_);
 }
@@ -268,17 +269,18 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
     for (const auto& root : scenes.roots()) visit(visit, *root, false);
 }
 
-void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input) {
+void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
+                   InputSteps& steps) {
     scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
     nodes_.clear();
     for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
     if (input == Input::live) {
-        interact(pointers);
-        hold(pointers);
+        interact(pointers, steps);
+        hold(pointers, steps);
     } else if (input == Input::blocked) {
         pressed_ = nullptr;
         was_down_ = pointers.primary_down;
-        hold(Pointers{});
+        hold(Pointers{}, steps);
     }
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
     if (camera) paint_floating_bars(draw, scenes, *camera, width, height);

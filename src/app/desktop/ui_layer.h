@@ -29,6 +29,7 @@ class Entity;
 class GlRenderer;
 class HoldButton;
 class Image;
+class InputSteps;
 class Label;
 class ProgressBar;
 class Rect;
@@ -55,9 +56,10 @@ public:
     enum class Input { live, blocked, frozen };
 
     // Between ImGui::NewFrame and ImGui::Render: lays out the open scene's widgets, carries out
-    // the pointers' presses and holds as `input` allows, and draws the widgets into the
-    // background of the frame.
-    void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input);
+    // the pointers' presses and holds through `steps` as `input` allows, and draws the widgets
+    // into the background of the frame.
+    void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
+              InputSteps& steps);
 
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.
@@ -77,9 +79,9 @@ private:
     };
 
     void lay_out(Entity& entity, const glm::vec2& origin);
-    void interact(const Pointers& pointers);
+    void interact(const Pointers& pointers, InputSteps& steps);
     // Hold buttons are held while any pointer (mouse or finger) is down on them.
-    void hold(const Pointers& pointers);
+    void hold(const Pointers& pointers, InputSteps& steps);
     int hit(const glm::vec2& point) const;
     void paint(ImDrawList& draw) const;
     void paint_node(ImDrawList& draw, const Node& node) const;

@@ -132,27 +132,31 @@ const rb::Registry& registry() {
     return instance;
 }
 
-// A scenes folder with the player first and `n` chasers after it.
+// A scenes folder with the player and a creature template; the benchmark places `n` copies of
+// the creature after the player in code, since a scene file holds at most
+// SceneLibrary::max_scene_entities entities.
 class ChaseFolder {
 public:
-    explicit ChaseFolder(int n) {
-        std::string scene = "{\n  \"entities\": [\n    { \"name\": \"Player\", \"tag\": \"Player\", "
-                            "\"position\": [50, 0, 0], \"components\": [ { \"type\": \"CirclingPlayer\" } ] }";
-        for (int i = 0; i < n; ++i)
-            scene += ",\n    { \"name\": \"Creature\", \"components\": [ { \"type\": \"Chaser\" } ] }";
-        scene += "\n  ]\n}\n";
+    ChaseFolder() {
+        const std::string scene =
+            "{\n  \"templates\": { \"Creature\": { \"name\": \"Creature\", \"components\": [ { \"type\": \"Chaser\" } ] } },\n"
+            "  \"entities\": [\n    { \"name\": \"Player\", \"tag\": \"Player\", \"position\": [50, 0, 0], "
+            "\"components\": [ { \"type\": \"CirclingPlayer\" } ] }\n  ]\n}\n";
         ok_ = dir_.ok() && bench::write_file(dir_.path() / "build.json", "{ \"scenes\": [\"chase.json\"] }\n") &&
               bench::write_file(dir_.path() / "chase.json", scene);
         std::vector<rb::SceneError> errors;
         if (ok_) library_ = rb::SceneLibrary::load(dir_.path(), registry(), errors);
-        ok_ = ok_ && library_ && errors.empty();
+        creature_ = ok_ && library_ && errors.empty() ? library_->find_template("Creature", 0) : nullptr;
+        ok_ = creature_ != nullptr;
     }
     bool ok() const { return ok_; }
     const rb::SceneLibrary& library() const { return *library_; }
+    const rb::TemplateAsset* creature() const { return creature_; }
 
 private:
     bench::TempDir dir_{"rb-chase-bench"};
     std::unique_ptr<rb::SceneLibrary> library_;
+    const rb::TemplateAsset* creature_ = nullptr;
     bool ok_ = false;
 };
 
@@ -177,7 +181,7 @@ void set_counters(benchmark::State& state, int n) {
 
 void BM_ChaseFrames(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    ChaseFolder folder(n);
+    ChaseFolder folder;
     if (!folder.ok()) {
         state.SkipWithError("the chase scene could not be written or read");
         return;
@@ -187,6 +191,7 @@ void BM_ChaseFrames(benchmark::State& state) {
         state.PauseTiming();
         auto game = std::make_unique<rb::Game>(registry(), folder.library(), rb::Settings{}, rb::GameOptions{});
         game->scenes().open_now(0);
+        for (int i = 0; i < n; ++i) game->scenes().instantiate(rb::TemplateRef{folder.creature()});
         const auto& roots = game->scenes().roots();
         rb::Entity* player = roots.front().get();
         const std::vector<glm::vec3> at = placements(n);

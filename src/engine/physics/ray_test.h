@@ -1,0 +1,23 @@
+#pragma once
+// Closest-hit ray queries for the engine and the kits that drive Bullet themselves (the wheels'
+// rays). Boxes, spheres and capsules are tested exactly and in closed form; Bullet's own test,
+// an iterative convex cast, is kept for every other shape. Game code never includes this.
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+
+namespace rb {
+
+enum class PrimitiveRay { not_primitive, miss, hit };
+
+// The ray from `from` to `to` (world) against one shape placed at `xf`: on a hit, `fraction` of
+// the way along it, with the unit world `normal` of the surface it enters. A ray that starts
+// inside the shape does not hit it (as with Bullet's convex cast).
+PrimitiveRay ray_primitive(const btCollisionShape& shape, const btTransform& xf, const btVector3& from,
+                           const btVector3& to, btScalar& fraction, btVector3& normal);
+
+// btCollisionWorld::rayTest with the exact tests above: the broadphase finds the objects along
+// the ray, `result` chooses among them (needsCollision) and takes the hits (addSingleResult).
+void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+              btCollisionWorld::RayResultCallback& result);
+
+}  // namespace rb

@@ -14,6 +14,7 @@
 #include "engine/physics/bullet_access.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/ray_test.h"
 #include "engine/physics/sphere_collider.h"
 
 namespace rb {
@@ -987,7 +988,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     impl_->flush();
     const glm::vec3 to = origin + direction / length * max_distance;
     ClosestSolid callback(bt(origin), bt(to), ignore, *impl_);
-    impl_->world.rayTest(bt(origin), bt(to), callback);
+    ray_test(impl_->world, bt(origin), bt(to), callback, RayPrecision::exact);
     if (!callback.hasHit()) return std::nullopt;
     // Which part of a compound was hit: its child index; otherwise the object's own collider.
     const btCollisionObject* o = callback.m_collisionObject;

@@ -11,6 +11,7 @@
 #include "engine/physics/bullet_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_test.h"
 
 namespace rb {
 
@@ -39,7 +40,8 @@ public:
             }
             int own_body;
         } callback(from, to, chassis_.getUserIndex2());
-        world_.rayTest(from, to, callback);
+        // Bullet's own answer: the suspension's ride height is tuned on where its cast finds the ground.
+        ray_test(world_, from, to, callback, RayPrecision::bullet);
         if (!callback.hasHit()) return nullptr;
         result.m_hitPointInWorld = callback.m_hitPointWorld;
         result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();

@@ -53,6 +53,22 @@ constexpr float frame_time = 1.0f / 60.0f;
 // time the same frames; making the game is not timed.
 constexpr int frames_per_iteration = 600;
 
+// A quiet game of the fixture's scenes, a level type stored, and a recorder that has heard it start.
+struct Session {
+    static GameOptions quiet() {
+        GameOptions options;
+        options.log_sink = [](LogLevel, std::string_view) {};
+        return options;
+    }
+    explicit Session(const Fixture& f) : game(game_registry(), *f.library, *f.settings, quiet()) {
+        game.system().set_opener([](std::string_view) {});
+        game.prefs().set_int(StringKeys::Key_LevelType, 1);
+        recorder.started(game);
+    }
+    Game game;
+    Recorder recorder{Recording{"bench", 1, 0, 0, {}, {}, {}, {}}};
+};
+
 void run(benchmark::State& state, bool recorded) {
     const Fixture& f = fixture();
     if (!f.ok) {
@@ -63,13 +79,9 @@ void run(benchmark::State& state, bool recorded) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            GameOptions options;
-            options.log_sink = [](LogLevel, std::string_view) {};
-            Game game(game_registry(), *f.library, *f.settings, std::move(options));
-            game.system().set_opener([](std::string_view) {});
-            game.prefs().set_int(StringKeys::Key_LevelType, 1);
-            Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
-            recorder.started(game);
+            Session session(f);
+            Game& game = session.game;
+            Recorder& recorder = session.recorder;
             if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
                 state.SkipWithError("the scene did not open");
                 return;
@@ -106,13 +118,9 @@ void BM_RecordingShare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            GameOptions options;
-            options.log_sink = [](LogLevel, std::string_view) {};
-            Game game(game_registry(), *f.library, *f.settings, std::move(options));
-            game.system().set_opener([](std::string_view) {});
-            game.prefs().set_int(StringKeys::Key_LevelType, 1);
-            Recorder recorder(Recording{"bench", 1, 0, 0, {}, {}, {}, {}});
-            recorder.started(game);
+            Session session(f);
+            Game& game = session.game;
+            Recorder& recorder = session.recorder;
             if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
                 state.SkipWithError("the scene did not open");
                 return;

@@ -53,20 +53,23 @@ constexpr float frame_time = 1.0f / 60.0f;
 // time the same frames; making the game is not timed.
 constexpr int frames_per_iteration = 600;
 
-// A quiet game of the fixture's scenes, a level type stored, and a recorder that has heard it start.
+// A quiet game of the fixture's scenes with a level type stored, a recorder that has heard it
+// start, and `scene` open.
 struct Session {
     static GameOptions quiet() {
         GameOptions options;
         options.log_sink = [](LogLevel, std::string_view) {};
         return options;
     }
-    explicit Session(const Fixture& f) : game(game_registry(), *f.library, *f.settings, quiet()) {
+    Session(const Fixture& f, int scene) : game(game_registry(), *f.library, *f.settings, quiet()) {
         game.system().set_opener([](std::string_view) {});
         game.prefs().set_int(StringKeys::Key_LevelType, 1);
         recorder.started(game);
+        opened = game.scenes().open_now(scene);
     }
     Game game;
     Recorder recorder{Recording{"bench", 1, 0, 0, {}, {}, {}, {}}};
+    bool opened = false;
 };
 
 void run(benchmark::State& state, bool recorded) {
@@ -79,13 +82,13 @@ void run(benchmark::State& state, bool recorded) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Session session(f);
-            Game& game = session.game;
-            Recorder& recorder = session.recorder;
-            if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+            Session session(f, static_cast<int>(state.range(0)));
+            if (!session.opened) {
                 state.SkipWithError("the scene did not open");
                 return;
             }
+            Game& game = session.game;
+            Recorder& recorder = session.recorder;
             state.ResumeTiming();
             for (int i = 0; i < frames_per_iteration; ++i) {
                 game.frame(frame_time);
@@ -118,13 +121,13 @@ void BM_RecordingShare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Session session(f);
-            Game& game = session.game;
-            Recorder& recorder = session.recorder;
-            if (!game.scenes().open_now(static_cast<int>(state.range(0)))) {
+            Session session(f, static_cast<int>(state.range(0)));
+            if (!session.opened) {
                 state.SkipWithError("the scene did not open");
                 return;
             }
+            Game& game = session.game;
+            Recorder& recorder = session.recorder;
             state.ResumeTiming();
             for (int i = 0; i < frames_per_iteration; ++i) {
                 const auto t0 = Clock::now();

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "app/desktop/play.h"
 #include "app/recording.h"
 #include "app/replay.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -34,17 +34,9 @@ const std::string settings_file = ROADBOUND_CONFIG_DIR "/settings.json";
 
 class PlayRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "play_record_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
 
     PlayOptions options(const std::string& name) const {
         PlayOptions o;
@@ -96,7 +88,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    test::TempDir dir_{"play_record_test"};
 };
 
 constexpr const char* diverged = "replay: diverged at frame ";

@@ -2,7 +2,6 @@
 // frame where the state first differs, and recordings refused for what they were made with.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <charconv>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include "game/register_game_types.h"
 #include "support/scene_lookup.h"
 #include "support/shared_scenes.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -63,17 +63,9 @@ struct Outcome {
 
 class ReplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "replay_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
 
     // Records the script; its expectations must hold.
     std::string record(const std::string& script, const std::string& name, const std::string& prefs = ":memory:",
@@ -100,7 +92,7 @@ protected:
         return {code, out.str(), err.str()};
     }
 
-    fs::path dir_;
+    test::TempDir dir_{"replay_test"};
 };
 
 TEST_F(ReplayTest, RecordedScenariosReplayIdentically) {

@@ -197,54 +197,45 @@ TEST(ExactRays, MissFromInsideAndReportOtherShapesAsNotPrimitive) {
               rb::PrimitiveRay::not_primitive);
 }
 
-// Bullet's own cast, made faster, must answer exactly as Bullet does: the same hits, the same
-// bits. Ground boxes as large as a level's, and rays from just above them (a wheel's) included.
-TEST(BulletRays, AnswerBitForBitAsBulletsOwnCast) {
-    std::vector<Placed> placed = shapes();
-    placed.push_back({"ground box", std::make_shared<btBoxShape>(btVector3(2000, 5, 1500)),
-                      btTransform(btQuaternion::getIdentity(), btVector3(0, -5, 0))});
-    placed.push_back({"tilted ramp", std::make_shared<btBoxShape>(btVector3(25, 0.3f, 15)),
-                      btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(40, 0.5f, 60))});
-    int hits = 0, compared = 0;
-    for (const Placed& p : placed) {
-        const btVector3 centre = p.xf.getOrigin();
+// A wheel's ray straight down from just above a ground box as large as a level's, or a tilted
+// ramp: it lands on the top face itself (Bullet's convex cast stops up to centimetres short here).
+TEST(ExactRays, WheelRaysLandOnTheTopOfLargeGroundBoxes) {
+    const std::vector<Placed> grounds = {
+        {"ground box", std::make_shared<btBoxShape>(btVector3(2000, 5, 1500)),
+         btTransform(btQuaternion::getIdentity(), btVector3(0, -5, 0))},
+        {"tilted ramp", std::make_shared<btBoxShape>(btVector3(25, 0.3f, 15)),
+         btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(40, 0.5f, 60))},
+    };
+    int hits = 0, misses = 0;
+    for (const Placed& p : grounds) {
+        const btVector3 up = p.xf.getBasis().getColumn(1);
+        const btScalar half_height = static_cast<const btBoxShape&>(*p.shape).getHalfExtentsWithMargin().y();
         for (int i = 0; i < 40; ++i) {
-            for (int j = 0; j < 12; ++j) {
+            for (int j = 0; j < 6; ++j) {
                 const btScalar fi = static_cast<btScalar>(i), fj = static_cast<btScalar>(j);
-                btVector3 from, to;
-                if (j < 6) {
-                    // A wheel's ray: straight down from 0.7 m above the top, or a little less.
-                    from = centre + btVector3(std::sin(fi * 1.3f) * 20.0f, 0, std::cos(fi * 0.7f) * 20.0f);
-                    from.setY(centre.y() + p.shape->getMargin() + 0.7f - 0.12f * fj + 3.0f * std::sin(fi));
-                    to = from + btVector3(0.01f * fj, -0.7f, 0);
-                } else {
-                    const btVector3 out(std::cos(fi * 0.3f), std::sin(fj * 0.5f - 1.5f), std::sin(fi * 0.3f));
-                    from = centre + out * 5.0f;
-                    to = centre - out * (3.0f + fj) + btVector3(std::sin(fi), 0.5f, std::cos(fj));
-                }
-                btCollisionObject object;
-                object.setCollisionShape(p.shape.get());
-                object.setWorldTransform(p.xf);
-                btCollisionWorld::ClosestRayResultCallback want(from, to);
-                btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
-                btCollisionWorld::rayTestSingle(a, b, &object, p.shape.get(), p.xf, want);
-                btScalar fraction = 1;
-                btVector3 normal(0, 0, 0);
-                const bool hit = rb::ray_convex_bullet(static_cast<const btConvexShape&>(*p.shape), p.xf, from, to, fraction, normal);
+                // From 0.05 to 0.65 m above the top face, 0.5 m long: some reach it, some stop short.
+                const btScalar above = 0.65f - 0.12f * fj;
+                const btVector3 on_top = p.xf(btVector3(std::sin(fi * 1.3f) * 20.0f, half_height, std::cos(fi * 0.7f) * 12.0f));
+                const btVector3 from = on_top + up * above;
+                const btVector3 to = from + btVector3(0.01f * fj, -0.5f, 0);
                 SCOPED_TRACE(p.name + " ray " + std::to_string(i) + "," + std::to_string(j));
-                ++compared;
-                ASSERT_EQ(hit, want.hasHit());
-                if (!hit) continue;
+                const Outcome got = exact_ray(p, from, to);
+                // How far down the ray the top face lies.
+                const btScalar reaches = above / up.dot((from - to).normalized()) / (to - from).length();
+                ASSERT_EQ(got.hit, reaches <= 1.0f) << "the face lies at " << reaches << " of the ray";
+                if (!got.hit) {
+                    ++misses;
+                    continue;
+                }
                 ++hits;
-                EXPECT_EQ(fraction, want.m_closestHitFraction);
-                EXPECT_EQ(normal.x(), want.m_hitNormalWorld.x());
-                EXPECT_EQ(normal.y(), want.m_hitNormalWorld.y());
-                EXPECT_EQ(normal.z(), want.m_hitNormalWorld.z());
+                btVector3 surface_normal;
+                EXPECT_NEAR(surface_distance(p, got.point, surface_normal), 0.0f, surface_tolerance);
+                EXPECT_LT(angle_between(got.normal, up), normal_tolerance);
             }
         }
     }
-    EXPECT_GT(hits, compared / 4);
-    EXPECT_LT(hits, compared * 3 / 4);
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 50);
 }
 
 // The world query: the closest hit over objects of every kind, the callback's filter obeyed.
@@ -288,7 +279,7 @@ TEST(ExactRays, WorldQueryFindsTheClosestAcceptedObjectLikeBullet) {
             want.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             got.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             world.rayTest(from, to, want);
-            rb::ray_test(world, from, to, got, rb::RayPrecision::exact);
+            rb::ray_test(world, from, to, got);
             SCOPED_TRACE("ray " + std::to_string(i) + " skipping " + std::to_string(skipped));
             ASSERT_EQ(got.hasHit(), want.hasHit());
             if (!want.hasHit()) continue;
@@ -300,20 +291,6 @@ TEST(ExactRays, WorldQueryFindsTheClosestAcceptedObjectLikeBullet) {
         }
     }
     EXPECT_GT(hits, 100);
-    // With Bullet's precision the whole query answers as Bullet's own, to the bit.
-    for (int i = 0; i < 60; ++i) {
-        const btScalar x = -8.0f + 0.27f * static_cast<btScalar>(i);
-        const btVector3 from(x, 6, 1), to(x * 0.5f + 2.0f, -3, -0.7f);
-        btCollisionWorld::ClosestRayResultCallback want(from, to), got(from, to);
-        world.rayTest(from, to, want);
-        rb::ray_test(world, from, to, got, rb::RayPrecision::bullet);
-        SCOPED_TRACE("Bullet's precision, ray " + std::to_string(i));
-        ASSERT_EQ(got.hasHit(), want.hasHit());
-        if (!want.hasHit()) continue;
-        EXPECT_EQ(got.m_collisionObject, want.m_collisionObject);
-        EXPECT_EQ(got.m_closestHitFraction, want.m_closestHitFraction);
-        EXPECT_EQ(got.m_hitNormalWorld, want.m_hitNormalWorld);
-    }
     for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 

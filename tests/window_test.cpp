@@ -146,11 +146,11 @@ TEST(Window, PressesAndHoldsOnTheScreenReachTheGame) {
     // do nothing when pressed.
     const PlayRun run = play("press", R"(open 0
 frames 30
-expect position Car 0 0.78 0 0.1
+expect position Car 0 0.9 0 0.1
 hold Throttle down
 wait 2
 hold Throttle up
-expect position Car 0 0.78 6 3
+expect position Car 0 0.9 6 3
 click Press
 click Refused
 click Covered

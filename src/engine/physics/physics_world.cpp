@@ -988,7 +988,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     impl_->flush();
     const glm::vec3 to = origin + direction / length * max_distance;
     ClosestSolid callback(bt(origin), bt(to), ignore, *impl_);
-    ray_test(impl_->world, bt(origin), bt(to), callback, RayPrecision::exact);
+    ray_test(impl_->world, bt(origin), bt(to), callback);
     if (!callback.hasHit()) return std::nullopt;
     // Which part of a compound was hit: its child index; otherwise the object's own collider.
     const btCollisionObject* o = callback.m_collisionObject;

@@ -8,8 +8,6 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 namespace rb {
 
@@ -106,58 +104,10 @@ bool ray_capsule(const btVector3& o, const btVector3& d, int up, btScalar half, 
     return true;
 }
 
-// Bullet's subsimplex cast of a point from `from` to `to` against `shape` at `xf`, step for step
-// (btSubsimplexConvexCast::calcTimeOfImpact): the point's support is the point itself.
-template <class Support>
-bool subsimplex_cast(const Support& support, const btTransform& xf, const btVector3& from, const btVector3& to,
-                     btScalar& fraction, btVector3& normal) {
-    constexpr int max_iterations = 64;
-    btVoronoiSimplexSolver simplex;
-    simplex.reset();
-    const btVector3 r = to - from;
-    btScalar lambda = 0;
-    // Both sides move to lambda along their sweeps, the shape's sweep from and to `xf`.
-    btVector3 at_a = from;
-    btTransform at_b = xf;
-    btVector3 support_a = from;
-    btVector3 support_b = xf(support(r * xf.getBasis()));
-    btVector3 v = support_a - support_b;
-    btVector3 n(0, 0, 0);
-    btScalar dist2 = v.length2();
-    const btScalar epsilon = btScalar(0.0001);
-    int iterations = max_iterations;
-    while (dist2 > epsilon && iterations--) {
-        support_a = at_a;
-        support_b = at_b(support(v * at_b.getBasis()));
-        const btVector3 w = support_a - support_b;
-        const btScalar v_dot_w = v.dot(w);
-        if (lambda > btScalar(1)) return false;
-        if (v_dot_w > btScalar(0)) {
-            const btScalar v_dot_r = v.dot(r);
-            if (v_dot_r >= -(SIMD_EPSILON * SIMD_EPSILON)) return false;
-            lambda = lambda - v_dot_w / v_dot_r;
-            at_a.setInterpolate3(from, to, lambda);
-            at_b.getOrigin().setInterpolate3(xf.getOrigin(), xf.getOrigin(), lambda);
-            n = v;
-        }
-        if (!simplex.inSimplex(w)) simplex.addVertex(w, support_a, support_b);
-        if (simplex.closest(v)) dist2 = v.length2();
-        else dist2 = btScalar(0);
-    }
-    const btVector3 cast_normal = n.length2() >= SIMD_EPSILON * SIMD_EPSILON ? n.normalized() : btVector3(0, 0, 0);
-    // No time of impact for motion away from the contact normal.
-    if (cast_normal.dot(r) >= btScalar(0)) return false;
-    // rayTestSingle takes the hit only with a usable normal and before the closest so far.
-    if (!(cast_normal.length2() > btScalar(0.0001)) || !(lambda < fraction)) return false;
-    fraction = lambda;
-    normal = cast_normal.normalized();
-    return true;
-}
-
 // The broadphase's walk along the ray (as Bullet's own rayTest makes it), each object tested here.
 struct Walk : btBroadphaseRayCallback {
-    Walk(const btVector3& from_, const btVector3& to_, btCollisionWorld::RayResultCallback& result_, RayPrecision precision_)
-        : from(from_), to(to_), result(result_), precision(precision_) {
+    Walk(const btVector3& from_, const btVector3& to_, btCollisionWorld::RayResultCallback& result_)
+        : from(from_), to(to_), result(result_) {
         const btVector3 dir = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -177,20 +127,6 @@ struct Walk : btBroadphaseRayCallback {
         const btCollisionShape& shape = *object->getCollisionShape();
         btScalar fraction = 0;
         btVector3 normal;
-        if (precision == RayPrecision::bullet) {
-            // Bullet's own cast with its defaults only: other flags choose other casts.
-            fraction = result.m_closestHitFraction;
-            if (shape.isConvex() && result.m_flags == 0) {
-                if (ray_convex_bullet(static_cast<const btConvexShape&>(shape), object->getWorldTransform(), from, to,
-                                      fraction, normal)) {
-                    btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
-                    result.addSingleResult(hit, true);
-                }
-            } else {
-                btCollisionWorld::rayTestSingle(from_xf, to_xf, object, &shape, object->getWorldTransform(), result);
-            }
-            return true;
-        }
         switch (ray_primitive(shape, object->getWorldTransform(), from, to, fraction, normal)) {
             case PrimitiveRay::hit:
                 if (fraction < result.m_closestHitFraction) {
@@ -209,7 +145,6 @@ struct Walk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform from_xf, to_xf;
     btCollisionWorld::RayResultCallback& result;
-    RayPrecision precision;
 };
 
 }  // namespace
@@ -240,20 +175,9 @@ PrimitiveRay ray_primitive(const btCollisionShape& shape, const btTransform& xf,
     return PrimitiveRay::hit;
 }
 
-bool ray_convex_bullet(const btConvexShape& shape, const btTransform& xf, const btVector3& from, const btVector3& to,
-                       btScalar& fraction, btVector3& normal) {
-    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        const auto& box = static_cast<const btBoxShape&>(shape);
-        return subsimplex_cast([&box](const btVector3& d) { return box.btBoxShape::localGetSupportingVertex(d); }, xf, from,
-                               to, fraction, normal);
-    }
-    return subsimplex_cast([&shape](const btVector3& d) { return shape.localGetSupportingVertex(d); }, xf, from, to,
-                           fraction, normal);
-}
-
 void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-              btCollisionWorld::RayResultCallback& result, RayPrecision precision) {
-    Walk walk(from, to, result, precision);
+              btCollisionWorld::RayResultCallback& result) {
+    Walk walk(from, to, result);
     world.getBroadphase()->rayTest(from, to, walk);
 }
 

@@ -40,8 +40,7 @@ public:
             }
             int own_body;
         } callback(from, to, chassis_.getUserIndex2());
-        // Bullet's own answer: the suspension's ride height is tuned on where its cast finds the ground.
-        ray_test(world_, from, to, callback, RayPrecision::bullet);
+        ray_test(world_, from, to, callback);
         if (!callback.hasHit()) return nullptr;
         result.m_hitPointInWorld = callback.m_hitPointWorld;
         result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
@@ -111,8 +110,8 @@ bool Vehicle::ensure_rig() {
     rig_->chassis = chassis;
     rig_->raycaster = std::make_unique<WheelRaycaster>(bullet_world(game().physics()), *chassis);
     btRaycastVehicle::btVehicleTuning tuning;
-    // Per unit of chassis mass: a quarter of the weight on each of four wheels compresses the
-    // suspension by about g / (4 * 20) = 0.12 m.
+    // Per unit of chassis mass: with n wheels on the ground each carries 1/n of the weight,
+    // which compresses its spring by g / (n * stiffness), 0.12 m on four wheels.
     tuning.m_suspensionStiffness = 20.0f;
     tuning.m_suspensionCompression = 2.7f;
     tuning.m_suspensionDamping = 4.5f;
@@ -121,9 +120,13 @@ bool Vehicle::ensure_rig() {
     tuning.m_maxSuspensionForce = std::max(1.0f, body->mass) * 9.81f * 4.0f;
     rig_->vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, rig_->raycaster.get());
     rig_->vehicle->setCoordinateSystem(0, 1, 2);
+    // suspension_length is a spring's length at rest under the vehicle's weight: unloaded it is
+    // longer by that sag, so a vehicle stands at the height its wheels were placed for.
+    const float sag = wheels.empty() ? 0.0f
+                                     : -PhysicsWorld::gravity / (static_cast<float>(wheels.size()) * tuning.m_suspensionStiffness);
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         btWheelInfo& wheel = rig_->vehicle->addWheel(bt(wheels[i]), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                       suspension_length, wheel_radius, tuning, i < 2);
+                                                       suspension_length + sag, wheel_radius, tuning, i < 2);
         wheel.m_rollInfluence = 0.1f;
     }
     chassis->setActivationState(DISABLE_DEACTIVATION);

@@ -1,11 +1,16 @@
 // A 120-second driving level simulated headless, as `roadbound sim` runs it: the play scene of
 // the game's own scenes at the timed loop's level 10 (a 125 s countdown), 7,200 frames of 1/60 s
-// with the throttle held and the steering swung from side to side, so both vehicles of the scene
-// drive, the contact rules, the countdown, the spawner and the HUD all run. The goal is under
-// 0.24 s of CPU time per run, i.e. at least 500 times real time; the "x_real_time" counter gives
-// that ratio (120 s divided by the CPU time of one run). Opening the scene is not timed.
-// BM_ParkedLevel120s runs the same scene and frames with no input (both vehicles stand still):
-// the difference is what driving costs.
+// with the throttle held and the steering swung from side to side every 4 s, so both vehicles of
+// the scene drive in loops about the start, the contact rules, the countdown, the spawner and
+// the HUD all run. The goal is under 0.24 s of CPU time per run, i.e. at least 500 times real
+// time; the "x_real_time" counter gives that ratio (120 s divided by the CPU time of one run).
+// Opening the scene is not timed.
+// The spawner sends a creature every 2 s and a car does not kill them, so the drive ends among
+// sixty: "creatures" is the most that were alive at once, and "saveme_s" the second at which they
+// had hurt the player enough to open the save-me offer (0: never), which makes every creature
+// die and, 10 s later, fails the level.
+// BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
+// itself costs. BM_ParkedLevel120s runs the scene with no input (both vehicles stand still).
 // BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built
 // (no cache), /1 with it read from a cache filled beforehand. "mesh_ms" is the mesh's share, so
 // the opening without it is the time less mesh_ms.
@@ -23,6 +28,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
+#include "game/play/UIManager.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 
@@ -56,14 +62,17 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void run_level(benchmark::State& state, bool drive) {
+void run_level(benchmark::State& state, bool drive, bool creatures) {
     const Assets& a = assets();
     if (!a.library) {
         state.SkipWithError("the game's scenes or settings could not be read");
         return;
     }
     double cpu_total = 0.0;
+    int most_creatures = 0;
+    int saveme_second = 0;  // of the last run
     for (auto _ : state) {
+        saveme_second = 0;
         state.PauseTiming();
         rb::GameOptions options;
         options.log_sink = [](rb::LogLevel, std::string_view) {};
@@ -72,6 +81,9 @@ void run_level(benchmark::State& state, bool drive) {
         game->prefs().set_int(rb::StringKeys::Key_Loop, 10);
         game->prefs().set_int(rb::StringKeys::Key_Levels[1].view(), 10);
         game->scenes().open_now(2);
+        if (!creatures) {
+            if (rb::Entity* spawner = game->scenes().find("Spawner")) spawner->set_active(false);
+        }
         // The vehicle is made before the first frame.
         game->frame(1.0f / frames_per_second);
         rb::Entity* vehicle = game->scenes().find("Vehicle");
@@ -85,6 +97,13 @@ void run_level(benchmark::State& state, bool drive) {
             // Swing the steering every 4 s so the vehicles turn, brake into turns and hit things.
             if (drive) game->input().set_axis("Horizontal", (frame / (4 * frames_per_second)) % 2 == 0 ? 0.6f : -0.6f);
             game->frame(1.0f / frames_per_second);
+            // Once a second, outside the timing: how the level stands.
+            if (frame % frames_per_second == 0) {
+                const double cpu_paused = cpu_seconds();
+                most_creatures = std::max(most_creatures, game->scenes().count_by_tag("Enemy"));
+                if (saveme_second == 0 && rb::UIManager::dieall) saveme_second = frame / frames_per_second + 1;
+                cpu_total -= cpu_seconds() - cpu_paused;
+            }
         }
         cpu_total += cpu_seconds() - cpu_before;
 
@@ -105,9 +124,11 @@ void run_level(benchmark::State& state, bool drive) {
     const double per_run = cpu_total / static_cast<double>(state.iterations());
     state.counters["cpu_s_per_run"] = per_run;
     state.counters["x_real_time"] = simulated_seconds / per_run;
+    state.counters["creatures"] = most_creatures;
+    state.counters["saveme_s"] = saveme_second;
 }
-void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true); }
-void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false); }
+void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true, state.range(0) == 1); }
+void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false, true); }
 void BM_OpenPlayScene(benchmark::State& state) {
     const Assets& a = assets();
     bench::TempDir cache("rb-play-open");
@@ -142,7 +163,7 @@ void BM_OpenPlayScene(benchmark::State& state) {
     state.counters["mesh_ms"] = 1000.0 * mesh_seconds / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_DrivingLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrivingLevel120s)->ArgName("creatures")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParkedLevel120s)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

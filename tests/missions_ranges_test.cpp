@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"FlyerWithoutPose", flyers, {{cars_key, 6}}, Act::none, 0,
             "FlyerSelection on NoPose has no pose; no flyer is created"},
         Row{"FlyerOtherSource", flyers, {{cars_key, 4}}},
+        // The scene's own vehicle replaced, but none named.
+        Row{"OwnCarWithoutVehicle", flyers, {{cars_key, 8}}, Act::none, 0,
+            "OwnCarSelection on NoVehicle has no vehicle to switch off"},
         Row{"Environment1", environment, {{env, 1}}},
         Row{"Environment99", environment, {{env, 99}}, Act::none, 0,
             "EnvoirmentManager has no environment 99 (2 environments); none is created"},

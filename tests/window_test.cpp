@@ -211,10 +211,10 @@ pref set Key_LevelType 1
 open 0
 wait 5.5
 expect scene 2
-expect position #Player -40 0 -20 0.5
+expect position #Player 0 0 -20 0.5
 hold HUD/Main/DrivingControls/Throttle down
 wait 2
-expect position #Player -40 0 -16 1.5
+expect position #Player 0 0 -15 1.5
 )", ROADBOUND_SCENES_DIR, picture);
     ASSERT_EQ(run.status, 0) << run.out;
     const Picture p = read_png(picture);
@@ -222,7 +222,12 @@ expect position #Player -40 0 -16 1.5
     const auto sky = [](auto px) { return px.b > px.r + 40 && px.b > 170; };
     const auto grass = [](auto px) { return px.g > px.r + 20 && px.g > px.b + 20; };
     EXPECT_GT(p.count(0, 0, 1280, 15, sky), 1280 * 15 * 4 / 10) << "sky above";
-    EXPECT_GT(p.count(0, 440, 1280, 50, grass), 1280 * 50 / 2) << "ground below";
+    const auto road = [](auto px) {
+        return std::abs(px.r - px.g) < 12 && std::abs(px.g - px.b) < 12 && px.r > 40 && px.r < 110;
+    };
+    // The level's vehicle starts on the road to its first checkpoint, with grass on either side.
+    EXPECT_GT(p.count(0, 440, 1280, 50, road), 1280 * 50 / 2) << "the road below";
+    EXPECT_GT(p.count(1120, 230, 150, 120, grass), 150 * 120 * 9 / 10) << "grass beside it";
     EXPECT_GT(p.count(500, 200, 280, 200, [](auto px) { return px.r > 150 && px.g < 70; }), 5000) << "the red vehicle ahead";
     EXPECT_GT(p.count(560, 20, 160, 60, whiteish), 200) << "the countdown's text";
     EXPECT_GT(p.count(1110, 500, 140, 190, [](auto px) { return near(px, 242, 191, 51, 30); }), 5000) << "the throttle drawn held";
@@ -230,7 +235,7 @@ expect position #Player -40 0 -16 1.5
 
 TEST(Window, EachEnvironmentsGroundShowsItsTextureAroundTheCar) {
     // Untextured, the ground is lit per vertex and nearly flat in colour; its texture gives the
-    // ground between the car and the driving buttons fine grain in the environment's colour.
+    // ground beside the road the car starts on fine grain in the environment's colour.
     struct Case {
         int environment;
         const char* ground;
@@ -249,7 +254,8 @@ TEST(Window, EachEnvironmentsGroundShowsItsTextureAroundTheCar) {
         ASSERT_EQ(run.status, 0) << run.out;
         const Picture p = read_png(picture);
         ASSERT_EQ(p.width, 1280);
-        constexpr int x = 330, y = 420, w = 610, h = 240;
+        // Right of the road, below the horizon and the HUD's labels.
+        constexpr int x = 1120, y = 230, w = 150, h = 120;
         EXPECT_GT(p.count(x, y, w, h, c.colour), w * h * 9 / 10);
         // Pixels 8 apart (a few texels near the car) that differ visibly: none on flat-lit ground.
         int changes = 0;

@@ -25,6 +25,7 @@
 #include "game/menus/FlyerSelection.h"
 #include "game/menus/FreeModManager.h"
 #include "game/menus/MenuManager.h"
+#include "game/menus/OwnCarSelection.h"
 #include "game/menus/PositionManager.h"
 #include "game/fx/CWaterMovement.h"
 #include "game/fx/CharacterMotion.h"
@@ -132,6 +133,7 @@ Registry make_registry() {
     r.add<FreeModManager>("FreeModManager");
     r.add<levelUnlockSystem>("levelUnlockSystem");
     r.add<MenuManager>("MenuManager");
+    r.add<OwnCarSelection>("OwnCarSelection");
     r.add<PositionManager>("PositionManager");
     r.add<PrivacyPolicy>("PrivacyPolicy");
     // play

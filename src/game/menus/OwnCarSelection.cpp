@@ -1,0 +1,25 @@
+#include "game/menus/OwnCarSelection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/entity.h"
+#include "engine/game.h"
+#include "game/state/StringKeys.h"
+
+namespace rb {
+
+void OwnCarSelection::start() {
+    // The same key and default as CarSelection, so both agree on what the player chose.
+    const std::int32_t stored = game().prefs().get_int(StringKeys::Key_Cars, 2);
+    if (std::find(replaced_by.begin(), replaced_by.end(), stored) == replaced_by.end()) return;
+    if (Entity* own = vehicle.get()) own->set_active(false);
+    else game().log().warning("OwnCarSelection on " + entity().name() + " has no vehicle to switch off");
+}
+
+void OwnCarSelection::describe(Describe<OwnCarSelection>& d) {
+    d.field<&OwnCarSelection::vehicle>("vehicle");
+    d.field<&OwnCarSelection::replaced_by>("replaced_by");
+}
+
+}  // namespace rb

@@ -1,16 +1,18 @@
 // A 120-second driving level simulated headless, as `roadbound sim` runs it: the play scene of
 // the game's own scenes at the timed loop's level 10 (a 125 s countdown), 7,200 frames of 1/60 s
-// with the throttle held and the steering swung from side to side every 4 s, so both vehicles of
-// the scene drive in loops about the start, the contact rules, the countdown, the spawner and
-// the HUD all run. The goal is under 0.24 s of CPU time per run, i.e. at least 500 times real
-// time; the "x_real_time" counter gives that ratio (120 s divided by the CPU time of one run).
-// Opening the scene is not timed.
-// The spawner sends a creature every 2 s and a car does not kill them, so the drive ends among
-// sixty: "creatures" is the most that were alive at once, and "saveme_s" the second at which they
-// had hurt the player enough to open the save-me offer (0: never), which makes every creature
-// die and, 10 s later, fails the level.
+// with the throttle held and the steering swung gently from side to side every 8 s, so the
+// level's vehicle drives S-curves away from its start while the contact rules, the countdown,
+// the spawner, the creatures and the HUD all run. The goal is under 0.24 s of CPU time per run,
+// i.e. at least 500 times real time; the "x_real_time" counter gives that ratio (120 s divided
+// by the CPU time of one run). Opening the scene is not timed.
+// The spawner sends a creature every 2 s and a vehicle does not kill them, so a driver who
+// outruns them ends the level among sixty: "creatures" is the most that were alive at once, and
+// "saveme_s" the second at which they had hurt the player enough to open the save-me offer
+// (0: never), which makes every creature die and, 10 s later, fails the level, so that a run
+// with it measures less than a whole level.
 // BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
-// itself costs. BM_ParkedLevel120s runs the scene with no input (both vehicles stand still).
+// itself costs. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at its start
+// until the creatures reach it.
 // BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built
 // (no cache), /1 with it read from a cache filled beforehand. "mesh_ms" is the mesh's share, so
 // the opening without it is the time less mesh_ms.
@@ -94,8 +96,8 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
         const double cpu_before = cpu_seconds();
         if (drive) game->input().set_axis("Vertical", 1.0f);
         for (int frame = 0; frame < frames_per_second * simulated_seconds; ++frame) {
-            // Swing the steering every 4 s so the vehicles turn, brake into turns and hit things.
-            if (drive) game->input().set_axis("Horizontal", (frame / (4 * frames_per_second)) % 2 == 0 ? 0.6f : -0.6f);
+            // Swing the steering every 8 s so the vehicle turns both ways and leaves its start behind.
+            if (drive) game->input().set_axis("Horizontal", (frame / (8 * frames_per_second)) % 2 == 0 ? 0.2f : -0.2f);
             game->frame(1.0f / frames_per_second);
             // Once a second, outside the timing: how the level stands.
             if (frame % frames_per_second == 0) {

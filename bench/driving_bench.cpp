@@ -9,7 +9,8 @@
 // outruns them ends the level among sixty: "creatures" is the most that were alive at once, and
 // "saveme_s" the second at which they had hurt the player enough to open the save-me offer
 // (0: never), which makes every creature die and, 10 s later, fails the level, so that a run
-// with it measures less than a whole level.
+// with it measures less than a whole level. "creature_s" sums the creatures alive over the
+// run's seconds: times 60 frames, the navigation agents a crowd moved.
 // BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
 // itself costs. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at its start
 // until the creatures reach it.
@@ -72,9 +73,11 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
     }
     double cpu_total = 0.0;
     int most_creatures = 0;
-    int saveme_second = 0;  // of the last run
+    int saveme_second = 0;     // of the last run
+    int creature_seconds = 0;  // of the last run: creatures alive, summed over its seconds
     for (auto _ : state) {
         saveme_second = 0;
+        creature_seconds = 0;
         state.PauseTiming();
         rb::GameOptions options;
         options.log_sink = [](rb::LogLevel, std::string_view) {};
@@ -102,7 +105,9 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
             // Once a second, outside the timing: how the level stands.
             if (frame % frames_per_second == 0) {
                 const double cpu_paused = cpu_seconds();
-                most_creatures = std::max(most_creatures, game->scenes().count_by_tag("Enemy"));
+                const int alive = game->scenes().count_by_tag("Enemy");
+                most_creatures = std::max(most_creatures, alive);
+                creature_seconds += alive;
                 if (saveme_second == 0 && rb::UIManager::dieall) saveme_second = frame / frames_per_second + 1;
                 cpu_total -= cpu_seconds() - cpu_paused;
             }
@@ -128,6 +133,7 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
     state.counters["x_real_time"] = simulated_seconds / per_run;
     state.counters["creatures"] = most_creatures;
     state.counters["saveme_s"] = saveme_second;
+    state.counters["creature_s"] = creature_seconds;
 }
 void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true, state.range(0) == 1); }
 void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false, true); }

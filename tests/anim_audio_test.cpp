@@ -3,7 +3,6 @@
 // Each test writes a small scenes folder of its own.
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -103,14 +103,6 @@ class AnimAudio : public testing::Test {
 protected:
     AnimAudio() {
         journal().clear();
-        std::string pattern = (fs::temp_directory_path() / "rb_anim_audio_XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~AnimAudio() override {
-        game_.reset();
-        library_.reset();
-        std::error_code ec;
-        if (!root_.empty()) fs::remove_all(root_, ec);
     }
 
     // One scene holding `entities` (a JSON list), with the clips "one" (1 s) and "half" (0.5 s).
@@ -160,7 +152,8 @@ protected:
     rb::AudioSource& source(std::string_view path = "X") { return rb::test::component_at<rb::AudioSource>(game_->scenes(), path); }
     rb::Entity& entity(std::string_view path = "X") { return rb::test::entity_at(game_->scenes(), path); }
 
-    fs::path root_;
+    rb::test::TempDir temp_{"rb_anim_audio"};  // first: removed after the members below
+    fs::path root_ = temp_.path();
     std::vector<rb::SceneError> errors_;
     std::unique_ptr<rb::SceneLibrary> library_;
     std::unique_ptr<rb::Game> game_;

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 
 #include "app/crash_report.h"
 #include "app/recording.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -49,13 +49,7 @@ struct Child {
 class CrashReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "crash_report_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        ASSERT_TRUE(temp_.ok());
     }
 
     // Runs `roadbound sim SCRIPT` with the drill set to `drill` (empty: unset) and the state
@@ -99,7 +93,8 @@ protected:
 
     fs::path crashes() const { return dir_ / "state" / "roadbound" / "crashes"; }
 
-    fs::path dir_;
+    rb::test::TempDir temp_{"crash_report_test"};  // first: removed after the members below
+    fs::path dir_ = temp_.path();
 };
 
 // Many distinct log lines (a scene index the build lacks is reported at once: "scene 100 is

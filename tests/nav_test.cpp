@@ -2,8 +2,6 @@
 // reaching a destination around an obstacle, off the mesh, an unreachable destination, stopping,
 // switching off, avoiding each other.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +24,7 @@
 #include "engine/settings.h"
 #include "game/register_game_types.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 #ifndef TEST_DATA_DIR
 #error "TEST_DATA_DIR must name the tests' data directory"
@@ -62,22 +61,6 @@ Triangles walled_ground() {
     t.box({-0.5f, 0, -6}, {0.5f, 3, 6});
     return t;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "rb-nav-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 class Nav : public ::testing::Test {
 protected:
@@ -120,7 +103,7 @@ protected:
     }
 
     static rb::SceneLibrary* library_;
-    TempDir cache_;
+    rb::test::TempDir cache_{"rb-nav-test"};
     std::vector<std::string> warnings_;
     std::unique_ptr<rb::Game> game_;
 };
@@ -529,7 +512,7 @@ TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {
 }
 
 TEST(NavCache, UnwritableFolderIsReportedAndTheMeshStillBuilt) {
-    TempDir dir;
+    rb::test::TempDir dir("rb-nav-test");
     const fs::path blocked = dir.path() / "file-not-folder";
     std::ofstream(blocked) << "x";
     rb::NavMeshCache cache(blocked / "navmesh");

@@ -26,6 +26,7 @@
 #include "engine/scenes.h"
 #include "engine/settings.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 #ifndef TEST_DATA_DIR
 #error "TEST_DATA_DIR must name the tests' data directory"
@@ -490,14 +491,13 @@ class PhysicsSceneErrors : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(PhysicsSceneErrors, AreFoundWhenTheSceneIsReadWithFileAndPlace) {
     const BadScene& c = GetParam();
-    std::string pattern = (fs::temp_directory_path() / "rb_physics_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir(pattern);
+    const rb::test::TempDir temp("rb_physics");
+    ASSERT_TRUE(temp.ok());
+    const fs::path& dir = temp.path();
     std::ofstream(dir / "build.json") << R"({ "scenes": ["level.json"] })";
     std::ofstream(dir / "level.json") << R"({ "entities": [ { "name": "Thing", )" << c.entity << " } ] }";
     std::vector<rb::SceneError> errors;
     rb::SceneLibrary::load(dir, registry(), errors);
-    fs::remove_all(dir);
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no error" : errors[1].text());
     EXPECT_EQ(errors[0].file, "level.json");
     EXPECT_EQ(errors[0].pointer, c.pointer);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "support/faulty_vfs.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -65,16 +65,10 @@ const std::vector<std::pair<std::string, int32_t>> session = {
 class PrefsFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "prefs_fault_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.ok());
         log_.set_sink([this](LogLevel level, std::string_view text) {
             if (level == LogLevel::error) errors_.emplace_back(text);
         });
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // A fresh store file for one case.
@@ -86,7 +80,8 @@ protected:
 
     Log log_;
     std::vector<std::string> errors_;
-    fs::path dir_;
+    rb::test::TempDir temp_{"prefs_fault_test"};  // first: removed after the members below
+    fs::path dir_ = temp_.path();
     int cases_ = 0;
 };
 

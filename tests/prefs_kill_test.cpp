@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,17 +182,12 @@ std::string describe(int status) {
 class PrefsKillTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "prefs_kill_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.ok());
         log_.set_sink([this](rb::LogLevel, std::string_view line) { lines_.emplace_back(line); });
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
-    fs::path dir_;
+    rb::test::TempDir temp_{"prefs_kill_test"};  // first: removed after the members below
+    fs::path dir_ = temp_.path();
     rb::Log log_;
     std::vector<std::string> lines_;
 };

@@ -1,6 +1,7 @@
 #include "engine/prefs.h"
 
 #include "engine/log.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -103,14 +104,8 @@ protected:
     };
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "prefs_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.ok());
         log_.set_sink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
@@ -126,7 +121,8 @@ protected:
 
     rb::Log log_;
     std::vector<Line> lines_;
-    fs::path dir_;
+    rb::test::TempDir temp_{"prefs_test"};  // first: removed after the members below
+    fs::path dir_ = temp_.path();
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "engine/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -98,13 +98,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 class SceneFileTest : public testing::Test {
 protected:
     SceneFileTest() {
-        std::string pattern = (fs::temp_directory_path() / "rb_scene_file_XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
         scenes_ = root_ / "scenes";
-    }
-    ~SceneFileTest() override {
-        std::error_code ec;
-        if (!root_.empty()) fs::remove_all(root_, ec);
     }
 
     void write(const Files& files) {
@@ -147,7 +141,8 @@ protected:
         }
     }
 
-    fs::path root_;
+    rb::test::TempDir temp_{"rb_scene_file"};  // first: removed after the members below
+    fs::path root_ = temp_.path();
     fs::path scenes_;
     std::vector<rb::SceneError> errors_;
 };

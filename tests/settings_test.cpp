@@ -1,6 +1,5 @@
 #include "engine/settings.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
 
 #ifndef ROADBOUND_CONFIG_DIR
 #error "ROADBOUND_CONFIG_DIR must name the project's config directory"
@@ -151,13 +152,7 @@ TEST(SettingsParse, ValuesAreTakenAsWrittenWhateverTheKeyOrder) {
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "roadbound-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        ASSERT_TRUE(temp_.ok());
     }
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = (dir_ / name).string();
@@ -165,7 +160,8 @@ protected:
         return path;
     }
 
-    std::filesystem::path dir_;
+    rb::test::TempDir temp_{"roadbound-settings"};  // first: removed after the members below
+    std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(SettingsFile, ReadsAGoodFile) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/fp_weapon.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -43,15 +43,7 @@ constexpr const char* range_scene = R"([
 class Shooter : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rb-shooter-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        game_.reset();
-        library_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        ASSERT_TRUE(temp_.ok());
     }
 
     void load(const std::string& entities) {
@@ -79,7 +71,8 @@ protected:
         return g.fire(g.transform().position(), direction, test::entity_at(game_->scenes(), "Shooter"));
     }
 
-    fs::path root_;
+    rb::test::TempDir temp_{"rb-shooter-test"};  // first: removed after the members below
+    fs::path root_ = temp_.path();
     Settings settings_;
     std::vector<SceneError> errors_;
     std::unique_ptr<SceneLibrary> library_;

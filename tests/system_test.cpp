@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -119,9 +120,7 @@ TEST_F(SystemTest, QuitIsARequestUntilCleared) {
 class SystemOpenerTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "roadbound-system-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.ok());
         std::filesystem::create_directory(dir_ / "bin");
         std::filesystem::create_directory(dir_ / "empty");
         const std::filesystem::path script = dir_ / "bin" / "xdg-open";
@@ -140,8 +139,6 @@ protected:
         } else {
             unsetenv("PATH");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     static void set_path(const std::string& path) { setenv("PATH", path.c_str(), 1); }
@@ -182,7 +179,8 @@ protected:
 
     Log log_;
     std::vector<std::string> errors_;
-    std::filesystem::path dir_;
+    rb::test::TempDir temp_{"roadbound-system"};  // first: removed after the members below
+    std::filesystem::path dir_ = temp_.path();
     std::optional<std::string> saved_path_;
 };
 

@@ -2,7 +2,6 @@
 // (bodies rest on it, rays hit it, navigation gathers its triangles), and the scene errors of a
 // terrain whose size or height map is unusable.
 
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "engine/settings.h"
 #include "game/register_game_types.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ namespace fs = std::filesystem;
 class TerrainScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "terrain-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.ok());
         fs::create_directories(dir_ / "textures");
         write("build.json", R"({"scenes": ["tile.json"]})");
         // A slope along +x: 18 columns of grey 15 c (column c / 17) of the 2 m max height over
@@ -44,10 +42,6 @@ protected:
             for (int c = 0; c < 18; ++c) pixels[static_cast<std::size_t>(r * 18 + c)] = static_cast<unsigned char>(c * 15);
         ASSERT_TRUE(stbi_write_png((dir_ / "textures/slope.png").c_str(), 18, 18, 1, pixels.data(), 18));
         write("textures/broken.png", "not a picture");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
     // The tile at (-10, 0, -10): its slope spans x -10..10, so h(x) = (x + 10) / 10.
@@ -68,7 +62,8 @@ protected:
         ASSERT_TRUE(game_->scenes().open_now(0));
     }
 
-    fs::path dir_;
+    rb::test::TempDir temp_{"terrain-test"};  // first: removed after the members below
+    fs::path dir_ = temp_.path();
     std::unique_ptr<rb::SceneLibrary> library_;
     std::unique_ptr<rb::Game> game_;
 };

@@ -2,7 +2,6 @@
 // input, brakes stop it and reverse it, steering turns it; the hold buttons feed the axes; the
 // follow camera sits behind and above.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "engine/ui/hold_button.h"
 #include "kits/vehicle/vehicle.h"
 #include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 #include "support/shared_scenes.h"
 
 namespace {
@@ -127,14 +127,13 @@ class VehicleSceneErrors : public ::testing::TestWithParam<BadVehicle> {};
 TEST_P(VehicleSceneErrors, AreFoundWhenTheSceneIsRead) {
     namespace fs = std::filesystem;
     const BadVehicle& c = GetParam();
-    std::string pattern = (fs::temp_directory_path() / "rb_vehicle_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir(pattern);
+    const rb::test::TempDir temp("rb_vehicle");
+    ASSERT_TRUE(temp.ok());
+    const fs::path& dir = temp.path();
     std::ofstream(dir / "build.json") << R"({ "scenes": ["car.json"] })";
     std::ofstream(dir / "car.json") << R"({ "entities": [ { "name": "Car", "components": )" << c.components << " } ] }";
     std::vector<rb::SceneError> errors;
     rb::SceneLibrary::load(dir, rb::game_registry(), errors);
-    fs::remove_all(dir);
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no error" : errors[1].text());
     EXPECT_EQ(errors[0].pointer, c.pointer);
     EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;

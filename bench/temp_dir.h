@@ -1,35 +1,15 @@
 #pragma once
-// Scratch folders for the benchmarks' generated scene files.
-
-#include <stdlib.h>
+// Scratch folders for the benchmarks' generated scene files: the tests' own scratch-folder type.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
+
+#include "tests/support/temp_dir.h"
 
 namespace bench {
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = rb::test::TempDir;
 
 inline bool write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

@@ -18,6 +18,9 @@
 // keeps static objects asleep and refreshes only the bounds of those its entities moved, raw
 // Bullet (default settings) refreshes every bound on every step.
 //
+// BM_LayerMovers / BM_RawMovers: N kinematic bodies with a trigger each, moved every step (see
+// there); the layer also delivers the triggers' reports, which raw Bullet does not.
+//
 // BM_DriveTwoMinutes simulates two minutes of driving headless (see there).
 //
 // Run in a Release build: ./bench/physics_bench
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -206,6 +210,124 @@ void BM_RawStaticLevel(benchmark::State& state) {
     gDisableDeactivation = false;
 }
 BENCHMARK(BM_RawStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// N kinematic movers, each a capsule body with a tall trigger box riding on it (a creature and
+// its sensor), going round circles of 2 m at 2 m/s over a floor among 100 static blocks, moved
+// by their entities' transforms before each step. BM_LayerMovers steps them through the layer,
+// BM_RawMovers moves the same kinematic bodies and trigger objects in a bare Bullet world.
+constexpr float mover_radius = 2.0f;  // [m] of the circles
+constexpr float mover_speed = 2.0f;   // [m/s]
+
+btVector3 mover_centre(int i, int n) {
+    const btVector3 p = box_position(i, n) * 4.0f;
+    return {p.x() + 0.5f, 0.0f, p.z() + 0.5f};
+}
+
+btVector3 block_position(int i) {
+    const btVector3 p = box_position(i, 100) * 8.0f;
+    return {p.x(), 0.5f, p.z()};
+}
+
+btVector3 mover_position(int i, int n, float t) {
+    const float a = mover_speed / mover_radius * t + static_cast<float>(i);
+    return mover_centre(i, n) + btVector3(mover_radius * std::cos(a), 0.0f, mover_radius * std::sin(a));
+}
+
+std::string movers_scene(int n) {
+    std::string s = R"({ "entities": [ { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [2000, 1, 2000] } } ] })";
+    for (int i = 0; i < 100; ++i) {
+        const btVector3 p = block_position(i);
+        s += R"(, { "name": "Block", "position": [)" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ", " + std::to_string(p.z()) +
+             R"(], "components": [ { "type": "BoxCollider" } ] })";
+    }
+    for (int i = 0; i < n; ++i) {
+        const btVector3 p = mover_position(i, n, 0.0f);
+        s += R"(, { "name": "Mover)" + std::to_string(i) + R"(", "position": [)" + std::to_string(p.x()) + ", 0, " +
+             std::to_string(p.z()) + R"(], "components": [ { "type": "Body", "fields": { "kinematic": true, "use_gravity": false } },
+               { "type": "CapsuleCollider", "fields": { "radius": 0.35, "height": 1.45, "center": [0, 0.725, 0] } } ],
+               "children": [ { "name": "Sense", "components": [ { "type": "BoxCollider", "fields": { "trigger": true, "size": [1.2, 4.5, 1.2], "center": [0, 2.25, 0] } } ] } ] })";
+    }
+    return s + "] }";
+}
+
+void BM_LayerMovers(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    SceneGame s(movers_scene(n));
+    std::vector<rb::Transform*> movers;
+    for (int i = 0; s.game && i < n; ++i)
+        if (rb::Entity* e = s.game->scenes().find("Mover" + std::to_string(i))) movers.push_back(&e->transform());
+    if (!s.game || static_cast<int>(movers.size()) != n) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    rb::PhysicsWorld& world = s.game->physics();
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += step;
+        for (int i = 0; i < n; ++i) {
+            const btVector3 p = mover_position(i, n, t);
+            movers[static_cast<std::size_t>(i)]->set_position({p.x(), p.y(), p.z()});
+        }
+        world.step(step);
+    }
+    state.counters["bodies"] = static_cast<double>(world.body_count());
+}
+BENCHMARK(BM_LayerMovers)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RawMovers(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RawWorld raw;
+    btBoxShape floor_shape(btVector3(1000, 0.5f, 1000));
+    btBoxShape block_shape(btVector3(0.5f, 0.5f, 0.5f));
+    btCapsuleShape capsule(0.35f, 0.75f);
+    btCompoundShape body_shape;  // the capsule stands on the body's origin
+    body_shape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.725f, 0)), &capsule);
+    btBoxShape sense_shape(btVector3(0.6f, 2.25f, 0.6f));
+    const btTransform sense_offset(btQuaternion::getIdentity(), btVector3(0, 2.25f, 0));
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    auto add_static = [&](btCollisionShape& shape, const btVector3& at) {
+        statics.push_back(std::make_unique<btCollisionObject>());
+        statics.back()->setCollisionShape(&shape);
+        statics.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        statics.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        raw.world.addCollisionObject(statics.back().get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    };
+    add_static(floor_shape, {0, -0.5f, 0});
+    for (int i = 0; i < 100; ++i) add_static(block_shape, block_position(i));
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btCollisionObject>> senses;
+    for (int i = 0; i < n; ++i) {
+        const btTransform at(btQuaternion::getIdentity(), mover_position(i, n, 0.0f));
+        motions.push_back(std::make_unique<btDefaultMotionState>(at));
+        bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0.0f, motions.back().get(), &body_shape)));
+        bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        raw.world.addRigidBody(bodies.back().get());
+        senses.push_back(std::make_unique<btCollisionObject>());
+        senses.back()->setCollisionShape(&sense_shape);
+        senses.back()->setWorldTransform(at * sense_offset);
+        senses.back()->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        senses.back()->setActivationState(DISABLE_DEACTIVATION);
+        senses.back()->setIgnoreCollisionCheck(bodies.back().get(), true);  // nor its own body
+        // A world's own default would file the trigger with the static things, which it must meet.
+        raw.world.addCollisionObject(senses.back().get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    }
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += step;
+        for (int i = 0; i < n; ++i) {
+            const btTransform at(btQuaternion::getIdentity(), mover_position(i, n, t));
+            motions[static_cast<std::size_t>(i)]->setWorldTransform(at);
+            senses[static_cast<std::size_t>(i)]->setWorldTransform(at * sense_offset);
+        }
+        raw.world.stepSimulation(step, 0, step);
+    }
+    state.counters["bodies"] = n;
+    raw.clear();
+}
+BENCHMARK(BM_RawMovers)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 constexpr const char* vehicle_scene = R"({ "entities": [
   { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [100000, 1, 100000] } } ] },

@@ -12,8 +12,11 @@
 // with it measures less than a whole level. "creature_s" sums the creatures alive over the
 // run's seconds: times 60 frames, the navigation agents a crowd moved.
 // BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
-// itself costs. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at its start
-// until the creatures reach it.
+// itself costs (vehicle, contact rules, countdown, HUD), the figure the 0.24 s goal is held to.
+// With the creatures, their crowd is bound by Detour's own cost: nav_bench's raw dtCrowd takes
+// about 3 µs per agent and frame, so creature_s × 60 agent-frames set a floor no engine layer
+// over Detour goes below. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at
+// its start until the creatures reach it.
 // BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built
 // (no cache), /1 with it read from a cache filled beforehand. "mesh_ms" is the mesh's share, so
 // the opening without it is the time less mesh_ms.

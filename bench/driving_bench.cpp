@@ -14,7 +14,7 @@
 // BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
 // itself costs (vehicle, contact rules, countdown, HUD), the figure the 0.24 s goal is held to.
 // With the creatures, their crowd is bound by Detour's own cost: nav_bench's raw dtCrowd takes
-// about 3 µs per agent and frame, so creature_s × 60 agent-frames set a floor no engine layer
+// 2.4 to 3 µs per agent and frame, so creature_s × 60 agent-frames set a floor no engine layer
 // over Detour goes below. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at
 // its start until the creatures reach it.
 // BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built

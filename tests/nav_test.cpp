@@ -412,25 +412,44 @@ TEST_F(Nav, RemovedAgentsLeaveTheCrowdAndTheOthersGoOn) {
     EXPECT_EQ(nav().agents_on_mesh(), 0);
 }
 
+// The crowd starts with room for 64 agents and grows when full: copies past that all walk,
+// whether they join when they are made or in a navigation step (made above the ground, then
+// dropped onto it, as the spawner's creatures fall), where the crowd is replaced mid-step.
 TEST_F(Nav, CopiesPastTheCrowdsFirstSizeAllWalk) {
-    Triangles t;
-    t.plane(-40, -40, 40, 40);
-    ASSERT_TRUE(nav().build(t.vertices, t.indices));
     const rb::TemplateAsset* zombie = library_->find_template("Zombie");
     ASSERT_NE(zombie, nullptr);
-    std::vector<rb::Entity*> copies;
-    for (int i = 0; i < 150; ++i) {  // the crowd starts with room for 64
-        const glm::vec3 at(-30.0f + 4.0f * static_cast<float>(i % 15), 0, -30.0f + 4.0f * static_cast<float>(i / 15));
-        copies.push_back(game_->scenes().instantiate(rb::TemplateRef{zombie}, at, glm::quat(1, 0, 0, 0)));
-        copies.back()->get_component<rb::NavAgent>()->set_destination(at + glm::vec3(0, 0, 3));
+    for (const bool join_in_step : {false, true}) {
+        SCOPED_TRACE(join_in_step ? "joining in a step" : "joining when made");
+        ASSERT_TRUE(game_->scenes().open_now(0));
+        Triangles t;
+        t.plane(-40, -40, 40, 40);
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));
+        std::vector<rb::Entity*> copies;
+        for (int i = 0; i < 150; ++i) {
+            const glm::vec3 at(-30.0f + 4.0f * static_cast<float>(i % 15), join_in_step ? 30.0f : 0.0f,
+                               -30.0f + 4.0f * static_cast<float>(i / 15));
+            copies.push_back(game_->scenes().instantiate(rb::TemplateRef{zombie}, at, glm::quat(1, 0, 0, 0)));
+        }
+        if (join_in_step) {
+            frames(1);  // too far above the mesh to join
+            EXPECT_EQ(nav().agents_on_mesh(), 2);
+            for (rb::Entity* e : copies) {
+                const glm::vec3 p = e->transform().position();
+                e->transform().set_position({p.x, 0.0f, p.z});
+            }
+            frames(1);
+        }
+        for (rb::Entity* e : copies)
+            e->get_component<rb::NavAgent>()->set_destination(e->transform().position() + glm::vec3(0, 0, 3));
+        frames(240);
+        EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
+        for (rb::Entity* e : copies) {
+            const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
+            const glm::vec3 p = e->transform().position();
+            EXPECT_LE(std::hypot(p.x - a.destination().x, p.z - a.destination().z), 0.5f) << e->name();
+        }
     }
-    frames(240);
-    EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
-    for (rb::Entity* e : copies) {
-        const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
-        const glm::vec3 p = e->transform().position();
-        EXPECT_LE(std::hypot(p.x - a.destination().x, p.z - a.destination().z), 0.5f) << e->name();
-    }
+    EXPECT_TRUE(warnings_.empty()) << warnings_.front();
 }
 
 // --- the cache ---

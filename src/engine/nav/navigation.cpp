@@ -437,9 +437,9 @@ void Navigation::step(float dt) {
     m.reach_memo_valid = false;
     m.on_mesh = 0;
     if (!m.crowd || m.agents.empty()) return;
-    dtCrowd& crowd = *m.crowd;
 
     // Before the crowd moves: placement, moves made by code, changed fields, stops, destinations.
+    // Placing an agent may replace the crowd with a larger one, so it is read afresh each time.
     for (std::size_t i = 0; i < m.agents.size(); ++i) {
         NavAgent& a = *m.agents[i];
         if (!a.enabled() || !a.entity().active_in_scene()) continue;
@@ -453,8 +453,12 @@ void Navigation::step(float dt) {
         }
         if (a.crowd_index_ < 0) {
             if (a.placement_tried_ && at == a.written_) continue;  // still off the mesh
-            if (!place(a)) continue;
+            if (!place(a)) {
+                if (!m.crowd) return;  // a larger crowd could not be made (reported): nobody moves
+                continue;
+            }
         }
+        dtCrowd& crowd = *m.crowd;
         if (Impl::params_changed(a)) {
             const dtCrowdAgentParams params = m.params_of(a);
             crowd.updateAgentParameters(a.crowd_index_, &params);
@@ -487,6 +491,7 @@ void Navigation::step(float dt) {
         }
     }
 
+    dtCrowd& crowd = *m.crowd;
     if (dt > 0.0f) crowd.update(dt, nullptr);
 
     // After: stopped agents stay put, arrivals stop, entities follow their agents.

@@ -470,10 +470,27 @@ TEST_F(AnimAudio, EveryVoiceTakenIsReportedAndTheNewSoundSkipped) {
     EXPECT_FALSE(last.is_playing());
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("voices are playing"), std::string::npos);
+    // Later skips are counted without a line each.
+    last.play_once("half");
+    EXPECT_FALSE(last.is_playing());
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_EQ(game_->audio().skipped(), 2u);
     // A ninth one-shot on a full source replaces its oldest, so the voice count stays.
     source("S0").play_once("half");
     EXPECT_EQ(log_.size(), 1u);
     EXPECT_EQ(lines_.back(), "sound: S0 half");
+}
+
+TEST_F(AnimAudio, AFreedVoiceTakenByAnotherSourceIsNotTheFirstOnesAnyMore) {
+    open(R"([ { "name": "A", "components": [ { "type": "AudioSource", "fields": { "clip": "one" } } ] },
+             { "name": "B", "components": [ { "type": "AudioSource", "fields": { "clip": "one" } } ] } ])");
+    source("A").play();
+    source("A").stop();
+    source("B").play();  // takes the voice A freed
+    EXPECT_FALSE(source("A").is_playing());
+    source("A").stop();
+    EXPECT_TRUE(source("B").is_playing());
+    EXPECT_EQ(lines_, (Lines{"sound: A one", "sound: A stopped", "sound: B one"}));
 }
 
 // --- WAV files ---

@@ -25,7 +25,7 @@ constexpr float spatial_near = 4.0f;
 constexpr float spatial_far = 120.0f;
 
 struct MixVoice {
-    std::uint32_t id = 0;  // the engine voice it plays; 0: silent slot
+    std::uint64_t id = 0;  // the engine voice it plays; 0: silent slot
     const AudioClip* clip = nullptr;
     double frame = 0.0;  // position in the clip, in clip frames
     double step = 1.0;   // clip frames per output frame

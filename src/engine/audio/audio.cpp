@@ -10,21 +10,21 @@ namespace rb {
 
 float Audio::listener_volume() const { return game_.listener_volume(); }
 
-Voice* Audio::find(std::uint32_t id) {
+// An id is a serial number times max_voices plus its slot, so a lookup is one comparison; the
+// serial starts at 1 (id 0 is a free slot) and would take centuries of starts to wrap.
+Voice* Audio::find(std::uint64_t id) {
     if (id == 0) return nullptr;
-    for (Voice& v : voices_)
-        if (v.id == id) return &v;
-    return nullptr;
+    Voice& v = voices_[id % max_voices];
+    return v.id == id ? &v : nullptr;
 }
 
-const Voice* Audio::find(std::uint32_t id) const { return const_cast<Audio*>(this)->find(id); }
+const Voice* Audio::find(std::uint64_t id) const { return const_cast<Audio*>(this)->find(id); }
 
-std::uint32_t Audio::start(const AudioClip& clip, AudioSource& source, bool loop) {
+std::uint64_t Audio::start(const AudioClip& clip, AudioSource& source, bool loop) {
     for (std::size_t i = 0; i < max_voices; ++i) {
         Voice& v = voices_[i];
         if (v.id != 0) continue;
-        v.id = next_id_++;
-        if (next_id_ == 0) next_id_ = 1;  // ids wrap past 0, which means a free slot
+        v.id = next_serial_++ * max_voices + i;
         v.clip = &clip;
         v.position = 0.0;
         v.volume = source.volume;
@@ -35,18 +35,20 @@ std::uint32_t Audio::start(const AudioClip& clip, AudioSource& source, bool loop
         sources_[i] = &source;
         return v.id;
     }
-    game_.log().warning("sound: all " + std::to_string(max_voices) + " voices are playing; " + clip.name + " was not started");
+    if (skipped_++ == 0)
+        game_.log().warning("sound: all " + std::to_string(max_voices) + " voices are playing; " + clip.name +
+                            " was not started (later sounds skipped for this are not reported)");
     return 0;
 }
 
-void Audio::stop(std::uint32_t id) {
+void Audio::stop(std::uint64_t id) {
     if (Voice* v = find(id)) {
         sources_[static_cast<std::size_t>(v - voices_.data())] = nullptr;
         *v = Voice{};
     }
 }
 
-bool Audio::playing(std::uint32_t id) const { return find(id) != nullptr; }
+bool Audio::playing(std::uint64_t id) const { return find(id) != nullptr; }
 
 void Audio::step(float real_dt) {
     for (std::size_t i = 0; i < max_voices; ++i) {

@@ -6,7 +6,7 @@
 // For the mixer (the desktop front end):
 // - voices() is a fixed array of max_voices slots that never moves or grows. A slot with id 0 is
 //   free; every start of a clip takes a free slot under a new id, so a changed id in a slot is
-//   a new sound that starts at the beginning of its clip.
+//   a new sound that starts at the beginning of its clip. Ids are never reused.
 // - Read it on the main thread between frames (Game::frame), copying what the audio callback
 //   needs under the device lock; the engine changes it only inside frames and the operations of
 //   AudioSource.
@@ -32,7 +32,7 @@ class AudioSource;
 class Game;
 
 struct Voice {
-    std::uint32_t id = 0;  // 0: a free slot
+    std::uint64_t id = 0;  // 0: a free slot
     const AudioClip* clip = nullptr;
     double position = 0.0;  // [s into the clip]
     float volume = 1.0f;    // the source's volume, without the listener volume
@@ -44,7 +44,9 @@ struct Voice {
 
 class Audio {
 public:
-    static constexpr std::size_t max_voices = 64;
+    // Enough for the play scene's horde: a level's creatures keep two footstep sources and an
+    // attack source each sounding at once.
+    static constexpr std::size_t max_voices = 256;
 
     Audio(Game& game, const ClipLibrary& clips) : game_(game), clips_(clips) {}
 
@@ -53,24 +55,29 @@ public:
     // The game's listener volume [0, 1], which scales every voice.
     float listener_volume() const;
 
-    // Starts `clip` for `source`; the new voice's id, or 0 when every slot is taken (reported).
-    std::uint32_t start(const AudioClip& clip, AudioSource& source, bool loop);
-    void stop(std::uint32_t id);
-    bool playing(std::uint32_t id) const;
+    // Starts `clip` for `source`; the new voice's id, or 0 when every slot is taken. The first
+    // sound skipped for that is reported; later ones are only counted, so a crowd that outgrows
+    // the voices does not write a line per footstep.
+    std::uint64_t start(const AudioClip& clip, AudioSource& source, bool loop);
+    void stop(std::uint64_t id);
+    bool playing(std::uint64_t id) const;
+    // Sounds not started because every voice was taken, since the game began.
+    std::uint64_t skipped() const { return skipped_; }
 
     // Once a frame, after the clock: voices advance by `real_dt` x pitch, pick up their
     // source's volume, pitch and position, and ones past the end of their clip end.
     void step(float real_dt);
 
 private:
-    Voice* find(std::uint32_t id);
-    const Voice* find(std::uint32_t id) const;
+    Voice* find(std::uint64_t id);
+    const Voice* find(std::uint64_t id) const;
 
     Game& game_;
     const ClipLibrary& clips_;
     std::array<Voice, max_voices> voices_{};
     std::array<Ref<AudioSource>, max_voices> sources_{};
-    std::uint32_t next_id_ = 1;
+    std::uint64_t next_serial_ = 1;
+    std::uint64_t skipped_ = 0;
 };
 
 }  // namespace rb

@@ -51,7 +51,7 @@ void AudioSource::play_once(std::string_view clip_name) {
         game().log().warning("sound: no clip \"" + std::string(clip_name) + "\" for the audio source on " + entity().name());
         return;
     }
-    std::uint32_t& slot = once_[next_once_];
+    std::uint64_t& slot = once_[next_once_];
     next_once_ = (next_once_ + 1) % max_once;
     audio.stop(slot);
     slot = audio.start(*found, *this, false);
@@ -63,7 +63,7 @@ bool AudioSource::stop_all() {
     bool stopped = audio.playing(voice_);
     audio.stop(voice_);
     voice_ = 0;
-    for (std::uint32_t& id : once_) {
+    for (std::uint64_t& id : once_) {
         stopped = audio.playing(id) || stopped;
         audio.stop(id);
         id = 0;
@@ -79,7 +79,7 @@ bool AudioSource::is_playing() const {
     if (!entity().scenes()) return false;
     const Audio& audio = game().audio();
     if (audio.playing(voice_)) return true;
-    for (std::uint32_t id : once_)
+    for (std::uint64_t id : once_)
         if (audio.playing(id)) return true;
     return false;
 }

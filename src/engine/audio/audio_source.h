@@ -41,8 +41,8 @@ private:
     bool stop_all();
 
     static constexpr std::size_t max_once = 8;
-    std::uint32_t voice_ = 0;
-    std::array<std::uint32_t, max_once> once_{};  // the latest one-shots, oldest replaced first
+    std::uint64_t voice_ = 0;
+    std::array<std::uint64_t, max_once> once_{};  // the latest one-shots, oldest replaced first
     std::size_t next_once_ = 0;
 };
 

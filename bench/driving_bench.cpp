@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/nav/navigation.h"
@@ -78,6 +79,7 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
     int most_creatures = 0;
     int saveme_second = 0;     // of the last run
     int creature_seconds = 0;  // of the last run: creatures alive, summed over its seconds
+    std::uint64_t allocations = 0;  // during the timed frames of every run
     for (auto _ : state) {
         saveme_second = 0;
         creature_seconds = 0;
@@ -100,6 +102,7 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
         state.ResumeTiming();
 
         const double cpu_before = cpu_seconds();
+        const std::uint64_t allocations_before = g_allocations.load();
         if (drive) game->input().set_axis("Vertical", 1.0f);
         for (int frame = 0; frame < frames_per_second * simulated_seconds; ++frame) {
             // Swing the steering every 8 s so the vehicle turns both ways and leaves its start behind.
@@ -108,14 +111,17 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
             // Once a second, outside the timing: how the level stands.
             if (frame % frames_per_second == 0) {
                 const double cpu_paused = cpu_seconds();
+                const std::uint64_t allocations_paused = g_allocations.load();
                 const int alive = game->scenes().count_by_tag("Enemy");
                 most_creatures = std::max(most_creatures, alive);
                 creature_seconds += alive;
                 if (saveme_second == 0 && rb::UIManager::dieall) saveme_second = frame / frames_per_second + 1;
                 cpu_total -= cpu_seconds() - cpu_paused;
+                allocations -= g_allocations.load() - allocations_paused;
             }
         }
         cpu_total += cpu_seconds() - cpu_before;
+        allocations += g_allocations.load() - allocations_before;
 
         state.PauseTiming();
         vehicle = game->scenes().find("Vehicle");
@@ -137,6 +143,8 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
     state.counters["creatures"] = most_creatures;
     state.counters["saveme_s"] = saveme_second;
     state.counters["creature_s"] = creature_seconds;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * frames_per_second * simulated_seconds);
 }
 void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true, state.range(0) == 1); }
 void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false, true); }

@@ -14,9 +14,11 @@
 // BM_DrivingLevel120s/creatures:0 drives the same with the spawner switched off: what the driving
 // itself costs (vehicle, contact rules, countdown, HUD), the figure the 0.24 s goal is held to.
 // With the creatures, their crowd is bound by Detour's own cost: nav_bench's raw dtCrowd takes
-// 2.4 to 3 µs per agent and frame, so creature_s × 60 agent-frames set a floor no engine layer
+// 2.3 to 3 µs per agent and frame, so creature_s × 60 agent-frames set a floor no engine layer
 // over Detour goes below. BM_ParkedLevel120s runs the scene with no input: the vehicle stands at
 // its start until the creatures reach it.
+// "allocs_per_frame" counts operator new in the timed frames: spawned creatures and Bullet's own
+// pools allocate; steady frames do not.
 // BM_OpenPlayScene opens that scene, zombies' navigation ground included: /0 with the mesh built
 // (no cache), /1 with it read from a cache filled beforehand. "mesh_ms" is the mesh's share, so
 // the opening without it is the time less mesh_ms.

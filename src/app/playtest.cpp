@@ -54,6 +54,32 @@ struct Kind {
     Loss loss = Loss::into_creatures;
 };
 
+// A save with cash enough to buy every level type; the bot buys what a kind needs, in order.
+const std::vector<std::pair<std::string_view, int>> saved_cash = {{"Key_CashtOTAL", 200000}};
+
+// The buttons that buy the bought level types 3 … `type`, then open that type's level 1.
+std::vector<std::string_view> bought_level(int type) {
+    static const std::string_view locks[] = {"LevelSelect/Types/Type3/Lock",  "LevelSelect/Types/Type4/Lock",
+                                             "LevelSelect/Types/Type5/Lock",  "LevelSelect/Types/Type6/Lock",
+                                             "LevelSelect/Types/Type7/Lock",  "LevelSelect/Types/Type8/Lock",
+                                             "LevelSelect/Types/Type9/Lock",  "LevelSelect/Types/Type10/Lock",
+                                             "LevelSelect/Types/Type11/Lock", "LevelSelect/Types/Type12/Lock"};
+    static const std::string_view types[] = {"LevelSelect/Types/Type3",  "LevelSelect/Types/Type4",  "LevelSelect/Types/Type5",
+                                             "LevelSelect/Types/Type6",  "LevelSelect/Types/Type7",  "LevelSelect/Types/Type8",
+                                             "LevelSelect/Types/Type9",  "LevelSelect/Types/Type10", "LevelSelect/Types/Type11",
+                                             "LevelSelect/Types/Type12"};
+    std::vector<std::string_view> route = {"Main/Missions"};
+    for (int t = 3; t <= type; ++t) route.push_back(locks[t - 3]);
+    route.push_back(types[type - 3]);
+    route.push_back("LevelSelect/Levels/Level1");
+    return route;
+}
+
+// The buttons that buy the first bought type, open its panel of scenes, and press one.
+std::vector<std::string_view> scene_level(std::string_view button) {
+    return {"Main/Missions", "LevelSelect/Types/Type3/Lock", "LevelSelect/Types/Type3", button};
+}
+
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> table = {
         {"endless", {}, {"Main/Missions", "LevelSelect/Types/Endless"}, 2, Task::endless},
@@ -63,7 +89,18 @@ const std::vector<Kind>& kinds() {
          {"Main/Missions", "LevelSelect/Types/Type2", "LevelSelect/Levels/Back", "LevelSelect/Types/Challenge1"},
          2,
          Task::follow_pointer,
-         Loss::idle},
+         Loss::into_creatures},
+        {"parking", saved_cash, bought_level(4)},
+        {"bus-stop", saved_cash, bought_level(5)},
+        {"crate", saved_cash, bought_level(6)},
+        {"aircraft", saved_cash, bought_level(7)},
+        {"cargo", saved_cash, bought_level(8)},
+        {"lake", saved_cash, bought_level(9)},
+        {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
+        {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
+        {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7},
+        {"bombing", saved_cash, scene_level("LevelSelect/Animals/Bombing"), 8},
+        {"shooting", saved_cash, scene_level("LevelSelect/Animals/Shooting"), 9},
     };
     return table;
 }
@@ -116,7 +153,7 @@ public:
     bool next(Game& game, std::vector<std::string>& lines) override {
         const double now = game.clock().unscaled_time();
         if (phase_ == Phase::play) played_ = now - play_since_;
-        if (now > play_limit) return give_up("no outcome after " + seconds(now) + " s");
+        if (now > play_limit) return give_up("no outcome in time");
         switch (phase_) {
             case Phase::boot: return boot(game, lines);
             case Phase::route: return route(game, lines, now);
@@ -135,12 +172,6 @@ public:
 private:
     enum class Phase { boot, route, enter, play, leave };
 
-    static std::string seconds(double s) {
-        std::ostringstream text;
-        text.precision(1);
-        text << std::fixed << s;
-        return text.str();
-    }
 
     bool give_up(std::string why) {
         verdict_ = std::move(why);
@@ -231,7 +262,7 @@ private:
         }
         if (Entity* lost = find_active(level, "LevelFailed")) return finish(lines, *lost, aim_ == Aim::loss, "lost");
         if (aim_ == Aim::win && save_me_shown(level))
-            return give_up("caught by the creatures (the save-me offer opened) after " + seconds(now - play_since_) + " s");
+            return give_up("caught by the creatures (the save-me offer opened)");
         if (aim_ == Aim::loss) {
             // A player who drives into the creatures, or where there are none lets go of
             // everything, and declines the save-me offer.

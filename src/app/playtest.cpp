@@ -172,7 +172,6 @@ public:
 private:
     enum class Phase { boot, route, enter, play, leave };
 
-
     bool give_up(std::string why) {
         verdict_ = std::move(why);
         return false;

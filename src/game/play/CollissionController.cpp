@@ -10,6 +10,7 @@
 #include "game/play/LoopMissions.h"
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
+#include "game/state/LevelController.h"
 #include "game/state/StringKeys.h"
 #include "kits/vehicle/vehicle.h"
 
@@ -97,6 +98,8 @@ void CollissionController::trigger_enter(Collider& other) {
     } else if (tag == "RoadLoop") {
         volume.set_active(false);
         if (LoopMissions* route = temp.get()) route->currentAdd(1);
+    } else if (tag == "FinalPoint" && endless()) {
+        finish_lap(volume);
     } else if (tag == "FinalPoint" || tag == "FinalAir") {
         challenge_progress();
         complete_level();
@@ -133,6 +136,19 @@ void CollissionController::park() {
     const glm::quat rotation = self.rotation();
     game().scenes().remove(entity());
     game().scenes().instantiate(destroyedcar, position, rotation);
+}
+
+bool CollissionController::endless() const {
+    const LevelController* level = LevelController::instance.get();
+    return level && level->IsEndless;
+}
+
+void CollissionController::finish_lap(Entity& finish) {
+    // An endless run has no end but the creatures: its finish line counts a lap as a mission
+    // done (the counter counts up in endless play) and sends the route round again.
+    finish.set_active(false);
+    if (LoopMissionController* counter = loop_controller.get()) counter->OnSurvivalComplete();
+    if (LoopMissions* route = temp.get()) route->restart();
 }
 
 void CollissionController::challenge_progress() {

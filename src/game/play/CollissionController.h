@@ -53,6 +53,8 @@ private:
     void park();
     void bind_route();
     void challenge_progress();
+    bool endless() const;
+    void finish_lap(Entity& finish);
     void fail_level();
     void complete_level();
 

@@ -86,7 +86,7 @@ const std::vector<Kind>& kinds() {
         {"timed-loop", {}, {"Main/Missions", "LevelSelect/Types/Type1", "LevelSelect/Levels/Level1"}, 2, Task::follow_pointer},
         {"survival",
          {},
-         {"Main/Missions", "LevelSelect/Types/Type2", "LevelSelect/Levels/Back", "LevelSelect/Types/Challenge1"},
+         {"Main/Missions", "LevelSelect/Types/Challenge1"},
          2,
          Task::follow_pointer,
          Loss::into_creatures},
@@ -280,6 +280,7 @@ private:
         return true;
     }
 
+    // The creature nearest the player's vehicle; null when none is alive.
     static Entity* nearest_creature(Game& game, const std::vector<std::unique_ptr<Entity>>& level) {
         Vehicle* vehicle = driven_vehicle(level);
         if (!vehicle || game.scenes().count_by_tag("Enemy") == 0) return nullptr;

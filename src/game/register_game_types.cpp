@@ -44,7 +44,7 @@
 #include "game/play/CollissionController.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
-#include "game/play/LevelHint.h"
+#include "game/play/LevelTask.h"
 #include "game/play/LookAtTargetController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
@@ -145,7 +145,7 @@ Registry make_registry() {
     r.add<ImageController>("ImageController");
     r.add<ImageScript>("ImageScript");
     r.add<LookAtTargetController>("LookAtTargetController");
-    r.add<LevelHint>("LevelHint");
+    r.add<LevelTask>("LevelTask");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
     r.add<PassengerManager>("PassengerManager");

@@ -8,6 +8,7 @@
 #include "game/play/ImageController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
+#include "game/play/ParkingBay.h"
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
 #include "game/state/LevelController.h"
@@ -58,9 +59,14 @@ void CollissionController::update() {
     if (isCrate) {
         // The load lay on the ground for 5 s after a lift.
         fail_level();
-    } else if (BusGate* gate = BusGate::instance.get()) {
-        gate->isbusparked = true;
+        return;
     }
+    // A parking level's bay counts the hold as its mission; the stop of a bus level lets its
+    // passengers walk.
+    Entity* bay = bay_.get();
+    bay_ = nullptr;
+    if (ParkingBay* marked = bay ? bay->get_component<ParkingBay>() : nullptr) marked->parked();
+    if (BusGate* gate = BusGate::instance.get()) gate->isbusparked = true;
 }
 
 void CollissionController::bind_route() {
@@ -93,6 +99,7 @@ void CollissionController::trigger_enter(Collider& other) {
     } else if (tag == "FishLine") {
         complete_level();
     } else if (tag == "ParkingPoint") {
+        bay_ = &volume;
         start = true;
         ImageController::isparked = true;
     } else if (tag == "RoadLoop") {
@@ -115,12 +122,14 @@ void CollissionController::trigger_stay(Collider& other) {
         park();
         return;
     }
+    bay_ = &other.entity();
     start = true;
     ImageController::isparked = true;
 }
 
 void CollissionController::trigger_exit(Collider& other) {
     if (other.entity().tag() != "ParkingPoint") return;
+    bay_ = nullptr;
     countup = 0.0f;
     start = false;
     ImageController::countup = 0.0f;

@@ -59,6 +59,7 @@ private:
     void complete_level();
 
     std::int32_t level_type_ = 0;  // the stored level type, read once before the first frame
+    Ref<Entity> bay_;              // the "ParkingPoint" volume the hold runs in
 };
 
 }  // namespace rb

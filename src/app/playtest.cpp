@@ -42,6 +42,7 @@ enum class Loss {
     into_creatures,  // drive into the nearest creature and decline the save-me offer
     idle,            // let go of everything until the countdown runs out
     into_water,      // drive into the nearest water
+    off_course,      // full throttle on full lock, off the track
 };
 
 struct Kind {
@@ -95,7 +96,7 @@ const std::vector<Kind>& kinds() {
         {"parking", saved_cash, bought_level(4), 2, Task::park, Loss::idle},
         {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
         {"crate", saved_cash, bought_level(6)},
-        {"aircraft", saved_cash, bought_level(7)},
+        {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
         {"cargo", saved_cash, bought_level(8)},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
@@ -272,6 +273,12 @@ private:
             Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
                           : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
                                                              : nullptr;
+            if (kind_.loss == Loss::off_course) {
+                axis(lines, "Horizontal", 1.0f, steer_);
+                axis(lines, "Vertical", 1.0f, throttle_);
+                lines.push_back("frames 6");
+                return true;
+            }
             if (!aim || save_me_shown(level)) {
                 release(lines);
                 lines.push_back("frames 6");

@@ -177,6 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                  s["entities"].push_back({{"name", "Other"}, {"components", {{{"type", "LevelTask"}}}}, {"children", {bay}}});
              },
              {{"/entities/5/components/0/fields/missions/1", "level 2 asks for 6 missions, but the scene can report only 5"}}},
+        // Won at its finish line, the task's count needs no reaching; nor does the counter's
+        // own table where a countdown completes the level.
+        Case{"task_won_at_a_finish",
+             [](json& s) {
+                 s["entities"].push_back({{"name", "Lake"},
+                                          {"components", {{{"type", "LevelTask"}, {"fields", {{"missions", {9}}}}}}},
+                                          {"children", {{{"name", "Line"}, {"tag", "FishLine"}}}}});
+             },
+             {}},
+        Case{"countdown_completes",
+             [](json& s) {
+                 entity(s, {1})["components"][0]["fields"]["LevelMission"][9] = 4;
+                 s["entities"].push_back({{"name", "Countdown"}, {"components", {{{"type", "Timer"}}}}});
+             },
+             {}},
         // The loading scene moves on by itself.
         Case{"loading_scene",
              [](json& s) { s = {{"entities", {{{"name", "Loading"}, {"components", {{{"type", "Loading"}}}}}}}}; }, {}},

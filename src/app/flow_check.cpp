@@ -15,13 +15,14 @@
 #include "engine/ui/key_shortcut.h"
 #include "game/creatures/Movenav.h"
 #include "game/menus/Exit_Control.h"
-#include "game/play/BusGate.h"
+#include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
 #include "game/play/LevelTask.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/ParkingBay.h"
 #include "game/play/PauseManager.h"
 #include "game/play/Spaner.h"
+#include "game/play/Timer.h"
 #include "game/play/UIManager.h"
 #include "game/state/Loading.h"
 #include "game/state/scene_index.h"
@@ -187,7 +188,7 @@ std::int64_t mission_reporters(const SceneFlow& flow, Counts counts) {
     };
     add(flow.all_of<Movenav>());
     add(flow.all_of<CreatPath>());
-    add(flow.all_of<BusGate>());
+    add(flow.all_of<BusStop>());
     add(flow.all_of<ParkingBay>());
     for (const CollissionController* c : flow.all_of<CollissionController>()) n += c->isplane && counts(c->entity()) ? 1 : 0;
     return n;
@@ -217,10 +218,19 @@ void check_missions(const SceneFlow& flow, std::vector<SceneError>& out) {
         return std::any_of(tasks.begin(), tasks.end(), [&](const LevelTask* t) { return SceneFlow::inside(e, t->entity()); });
     };
     // A level kind with a task counts what its own content holds, and what no kind's content
-    // holds (creatures of the whole scene).
+    // holds (creatures of the whole scene). A task whose content holds a finish (a line, a final
+    // point, a box to set a load in) is won there, and one whose countdown completes it is won
+    // by lasting: their counts need no reaching.
+    const auto has_finish = [&](const LevelTask& task) {
+        return std::any_of(flow.entities().begin(), flow.entities().end(), [&](const Entity* e) {
+            const std::string& tag = e->tag();
+            return (tag == "FishLine" || tag == "FinalPoint" || tag == "FinalAir" || tag == "Box") &&
+                   SceneFlow::inside(*e, task.entity());
+        });
+    };
     for (const LevelTask* task : tasks) {
         const auto& table = task->missions;
-        if (table.empty()) continue;
+        if (table.empty() || !task->timeout_fails || has_finish(*task)) continue;
         const std::int64_t reporters =
             mission_reporters(flow, [&](const Entity& e) { return SceneFlow::inside(e, task->entity()) || !in_a_task(e); });
         check_reach(flow, *task, "missions", reporters, [&](std::int32_t level) {
@@ -229,7 +239,9 @@ void check_missions(const SceneFlow& flow, std::vector<SceneError>& out) {
         }, out);
     }
     // The counter's own table serves levels without a task (or a task without a list of its
-    // own): everything in the scene can report to it.
+    // own): everything in the scene can report to it. A scene with a countdown completes those
+    // levels when it runs out.
+    if (!flow.all_of<Timer>().empty()) return;
     const std::int64_t reporters = mission_reporters(flow, [](const Entity&) { return true; });
     for (const LoopMissionController* counter : flow.all_of<LoopMissionController>()) {
         const auto& table = counter->LevelMission;

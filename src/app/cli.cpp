@@ -10,8 +10,8 @@
 
 #include "app/crash_report.h"
 #include "app/data_paths.h"
-#include "app/flow_check.h"
 #include "app/demo_pictures.h"
+#include "app/flow_check.h"
 #include "app/play_options.h"
 #include "app/playtest.h"
 #include "app/replay.h"

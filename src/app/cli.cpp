@@ -83,9 +83,10 @@ expect scene 2
 )";
 
 // The demo's last line, in place of a test's summary.
-std::string demo_summary(int, int failed) {
-    return failed == 0 ? "demo finished: the game booted through the loading scene into a level"
-                       : "demo stopped: the game did not reach a level (see the lines above)";
+std::string demo_summary(int status) {
+    if (status == 0) return "demo finished: the game booted through the loading scene into a level";
+    if (status == 1) return "demo stopped: the game did not reach a level (see the lines above)";
+    return "demo not started: the game's data could not be read (see the message above)";
 }
 
 // The command line as typed, for the head of the log.

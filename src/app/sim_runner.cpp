@@ -119,7 +119,7 @@ private:
 class SimRunner {
 public:
     SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host,
-              std::function<std::string(int, int)> summary)
+              std::function<std::string(int)> summary)
         : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), summary_(std::move(summary)) {}
     ~SimRunner() {
         adnet::AdNetwork::set_sink({});
@@ -160,9 +160,10 @@ public:
         }
         if (host_) host_->finished(*game_);
         listener_.finished();
-        if (summary_) out_ << summary_(passed_, failed_) << '\n';
+        const int status = failed_ == 0 ? 0 : 1;
+        if (summary_) out_ << summary_(status) << '\n';
         else out_ << passed_ << " passed, " << failed_ << " failed\n";
-        return failed_ == 0 ? 0 : 1;
+        return status;
     }
 
 private:
@@ -605,7 +606,7 @@ private:
     bool quiet_;
     RunListener& listener_;
     ScriptHost* host_;
-    std::function<std::string(int, int)> summary_;
+    std::function<std::string(int)> summary_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -622,7 +623,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     auto give_up = [&](const std::string& message) {
         err << message << '\n';
         if (options.log_copy) options.log_copy(LogLevel::error, message);
-        out << (options.summary ? options.summary(0, 0) : "0 passed, 0 failed") << '\n';
+        out << (options.summary ? options.summary(2) : "0 passed, 0 failed") << '\n';
         return 2;
     };
     std::string text = options.script_text;

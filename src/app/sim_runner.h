@@ -49,8 +49,8 @@ struct SimOptions {
     LogLevel log_level = LogLevel::info;  // diagnostic lines below it stay out of the transcript
     Log::Sink log_copy;  // also hears every diagnostic line the transcript shows (a log file); may be empty
     // The last line's text instead of "N passed, N failed", for runs that are not tests (the
-    // demo): `summary(passed, failed)`. Empty: the test summary.
-    std::function<std::string(int, int)> summary;
+    // demo), given the status run_sim returns. Empty: the test summary.
+    std::function<std::string(int status)> summary;
     std::string record_file;  // where the recording of the run goes; empty: nowhere
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;

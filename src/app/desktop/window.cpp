@@ -5,6 +5,9 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/app_icon.h"
 
 namespace rb {

@@ -44,6 +44,7 @@
 #include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
 #include "game/play/GoalMarker.h"
+#include "game/play/GoalZone.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
 #include "game/play/LevelTask.h"
@@ -150,6 +151,7 @@ Registry make_registry() {
     r.add<LookAtTargetController>("LookAtTargetController");
     r.add<LevelTask>("LevelTask");
     r.add<GoalMarker>("GoalMarker");
+    r.add<GoalZone>("GoalZone");
     r.add<ParkingBay>("ParkingBay");
     r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");

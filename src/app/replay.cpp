@@ -1,10 +1,7 @@
 #include "app/replay.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "app/recorder.h"
 #include "app/recording.h"
@@ -14,33 +11,6 @@
 namespace rb {
 
 namespace {
-
-// A word as the scenario reader reads it back, whatever it holds.
-std::string quoted(const std::string& word) {
-    std::string out = "\"";
-    for (const char c : word) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-// The recording's inputs as a scenario, with the frames between them.
-std::string script_of(const Recording& r) {
-    std::string text = "# the inputs of a recording\n";
-    std::uint64_t frame = 0;
-    auto frames_until = [&](std::uint64_t target) {
-        if (target > frame) text += "frames " + std::to_string(target - frame) + '\n';
-        frame = target;
-    };
-    for (const Recording::Input& input : r.inputs) {
-        frames_until(input.frame);
-        for (std::size_t i = 0; i < input.words.size(); ++i) text += (i ? " " : "") + quoted(input.words[i]);
-        text += '\n';
-    }
-    frames_until(r.frame_count());
-    return text;
-}
 
 class ReplayCheck : public RunListener {
 public:
@@ -74,6 +44,9 @@ public:
         if (!divergence_ && next_ < recording_.checkpoints.size())
             diverge(std::min(frame_, recording_.checkpoints[next_].frame), "the run ended early");
     }
+
+    // The first divergence ends the replay: what follows it cannot be compared.
+    bool stopped() const override { return divergence_.has_value(); }
 
     const std::optional<std::string>& divergence() const { return divergence_; }
     std::size_t checked() const { return next_; }
@@ -114,15 +87,10 @@ private:
 
 int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& file = options.file;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
-        err << "replay: " << file << ": cannot be read\n";
-        return 2;
-    }
-    auto decoded = Recording::decode(bytes);
+    auto decoded = Recording::read_file(file);
     if (auto* bad = std::get_if<std::string>(&decoded)) {
-        err << "replay: " << file << ": " << *bad << '\n';
+        const bool unread = bad->rfind("cannot be read", 0) == 0 || *bad == "not a recording";
+        err << "replay: " << file << ": " << (unread ? "" : "a damaged recording: ") << *bad << '\n';
         return 2;
     }
     const Recording& recording = std::get<Recording>(decoded);
@@ -142,7 +110,7 @@ int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& er
     ReplayCheck check(recording);
     SimOptions sim;
     sim.script_file = file;
-    sim.script_text = script_of(recording);
+    sim.script_text = recording.script();
     sim.scenes_dir = options.scenes_dir;
     sim.settings_file = options.settings_file;
     sim.seed = recording.seed;

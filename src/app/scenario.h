@@ -26,4 +26,9 @@ struct Script {
 // Splits the text into steps and checks each step's name and argument count and types.
 std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file);
 
+// Empty when `words` are a well-formed step that acts on the game, as a recording keeps its
+// inputs (not `expect`, `fps`, `frames` or `wait`), and may run where it stands (`opened`: an
+// `open` came before it); else what is wrong with it.
+std::string check_input(const std::vector<std::string>& words, bool opened);
+
 }  // namespace rb

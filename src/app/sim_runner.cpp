@@ -106,6 +106,7 @@ public:
         recorder_.framed(real_dt);
         if (extra_) extra_->framed(real_dt);
     }
+    bool stopped() const override { return extra_ && extra_->stopped(); }
     void finished() override {
         recorder_.finished();
         if (extra_) extra_->finished();
@@ -152,6 +153,7 @@ public:
         listener_.started(*game_);
         if (host_) host_->attach(*game_, listener_);
         for (const ScriptStep& step : script_.steps) {
+            if (listener_.stopped()) break;
             line_ = step.line;
             if (acts(step.words)) listener_.acted(step.words);
             if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
@@ -198,7 +200,7 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+        for (std::uint64_t i = 0; i < n && !game_->has_quit() && !listener_.stopped(); ++i) {
             const float real_dt = listener_.frame_time(1.0f / fps_);
             game_->frame(real_dt);
             listener_.framed(real_dt);

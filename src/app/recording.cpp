@@ -192,23 +192,8 @@ std::uint64_t Recording::replayed_frames() const {
     return total - last <= longest ? total : last + longest;
 }
 
-namespace {
-
-// A word as the scenario reader reads it back, whatever it holds.
-std::string quoted(const std::string& word) {
-    std::string out = "\"";
-    for (const char c : word) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-}  // namespace
-
-std::string Recording::script() const {
+std::string Recording::script(std::uint64_t end) const {
     std::string text = "# the inputs of a recording\n";
-    const std::uint64_t end = replayed_frames();
     std::uint64_t frame = 0;
     auto frames_until = [&](std::uint64_t target) {
         if (target > frame) text += "frames " + std::to_string(target - frame) + '\n';
@@ -217,7 +202,7 @@ std::string Recording::script() const {
     for (const Input& input : inputs) {
         if (input.frame > end) break;
         frames_until(input.frame);
-        for (std::size_t i = 0; i < input.words.size(); ++i) text += (i ? " " : "") + quoted(input.words[i]);
+        for (std::size_t i = 0; i < input.words.size(); ++i) text += (i ? " " : "") + quote_word(input.words[i]);
         text += '\n';
     }
     frames_until(end);

@@ -51,8 +51,8 @@ struct Recording {
     // longest stretch before it (at least unchecked_frames), so frames no checkpoint can
     // judge do not run for hours.
     std::uint64_t replayed_frames() const;
-    // The inputs up to replayed_frames() as a scenario, with the frames between them.
-    std::string script() const;
+    // The inputs up to frame `end` as a scenario, with the frames between them.
+    std::string script(std::uint64_t end) const;
 
     std::string encode() const;
     // The message says what is wrong with the bytes; nothing in them is trusted. Every input

@@ -5,6 +5,7 @@
 
 #include "app/recorder.h"
 #include "app/recording.h"
+#include "app/scenario.h"
 #include "app/sim_runner.h"
 #include "engine/game.h"
 
@@ -94,6 +95,12 @@ int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& er
         return 2;
     }
     const Recording& recording = std::get<Recording>(decoded);
+    if (options.steps) {
+        out << "# seed " << recording.seed << ", recorded by roadbound " << recording.version << '\n';
+        for (const auto& [key, value] : recording.stored) out << "pref set " << quote_word("key:" + key) << ' ' << value << '\n';
+        out << recording.script(recording.frame_count());
+        return 0;
+    }
     if (recording.version != ROADBOUND_VERSION) {
         err << "replay: " << file << " was recorded by roadbound " << recording.version << ", this is roadbound "
             << ROADBOUND_VERSION << '\n';
@@ -110,7 +117,7 @@ int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& er
     ReplayCheck check(recording);
     SimOptions sim;
     sim.script_file = file;
-    sim.script_text = recording.script();
+    sim.script_text = recording.script(recording.replayed_frames());
     sim.scenes_dir = options.scenes_dir;
     sim.settings_file = options.settings_file;
     sim.seed = recording.seed;

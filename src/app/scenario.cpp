@@ -173,6 +173,15 @@ bool runs_before_open(const std::string& step) {
 
 }  // namespace
 
+std::string quote_word(const std::string& word) {
+    std::string out = "\"";
+    for (const char c : word) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
 std::string check_input(const std::vector<std::string>& words, bool opened) {
     if (words.empty()) return "an empty step";
     const std::string& step = words[0];
@@ -182,9 +191,8 @@ std::string check_input(const std::vector<std::string>& words, bool opened) {
     return "";
 }
 
-std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file) {
+std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file, bool opened) {
     Script script{file, {}};
-    bool opened = false;
     double fps = 60.0;  // as the runner starts
     std::size_t start = 0;
     int line_number = 0;

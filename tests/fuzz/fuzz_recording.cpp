@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const rb::Recording& recording = std::get<rb::Recording>(read);
     if (recording.replayed_frames() > recording.frame_count()) fault("more frames replayed than recorded");
-    const auto script = rb::parse_script(recording.script(), "replay");
+    const auto script = rb::parse_script(recording.script(recording.replayed_frames()), "replay");
     if (const auto* bad = std::get_if<rb::ScriptError>(&script)) {
         std::fprintf(stderr, "fuzz: a decoded recording replays as a script with an error: %s\n", bad->message.c_str());
         std::abort();

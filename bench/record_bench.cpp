@@ -181,7 +181,8 @@ void BM_InputCheckShare(benchmark::State& state) {
     r.version = "bench";
     r.inputs.push_back({0, {"open", "1"}});
     constexpr int frames = 36000;
-    for (int f = 0; f < frames; ++f) r.inputs.push_back({static_cast<std::uint64_t>(f), {"axis", "Steer", std::to_string((f % 200) / 100.0 - 1.0)}});
+    for (int f = 0; f < frames; ++f)
+        r.inputs.push_back({static_cast<std::uint64_t>(f), {"axis", "Steer", std::to_string((f % 200) / 100.0 - 1.0)}});
     r.frames.push_back({frames, frame_time});
     const std::string bytes = r.encode();
     Clock::duration decoding{}, checking{};
@@ -202,7 +203,8 @@ void BM_InputCheckShare(benchmark::State& state) {
         checking += t2 - t1;
     }
     const double decode = std::chrono::duration<double>(decoding).count();
-    state.counters["check_share_pct"] = benchmark::Counter(decode > 0 ? 100.0 * std::chrono::duration<double>(checking).count() / decode : 0.0);
+    const double check = std::chrono::duration<double>(checking).count();
+    state.counters["check_share_pct"] = benchmark::Counter(decode > 0 ? 100.0 * check / decode : 0.0);
 }
 
 void BM_Frame(benchmark::State& state) { run(state, false); }

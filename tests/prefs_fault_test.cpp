@@ -259,8 +259,8 @@ TEST_F(PrefsFaultTest, ARetryThatFailsAgainKeepsEveryWaitingKey) {
         EXPECT_TRUE(prefs.set_int("type", 3));
         EXPECT_EQ(prefs.unsaved(), 0u);
     }
-    EXPECT_EQ(read_store(path).rows,
-              (std::map<std::string, int32_t>{{"cash", 5}, {"level", 2}, {"measure", 1}, {"probe", 0}, {"sound", 1}, {"type", 3}}));
+    const std::map<std::string, int32_t> all = {{"cash", 5}, {"level", 2}, {"measure", 1}, {"probe", 0}, {"sound", 1}, {"type", 3}};
+    EXPECT_EQ(read_store(path).rows, all);
 }
 
 TEST_F(PrefsFaultTest, ValuesOnlyInMemoryAreStoredAtCloseWhenTheDiskHasRoomAgain) {

@@ -818,7 +818,7 @@ std::string one_component(const std::string& type, const std::string& fields) {
 
 }  // namespace
 
-TEST_F(SceneFileTest, FilesAScenesNamesStayInsideTheFolderAndWithinTheirLimits) {
+TEST_F(SceneFileTest, FilesASceneNamesStayInsideTheFolderAndWithinTheirLimits) {
     std::ofstream(root_ / "outside.png", std::ios::binary) << small_png;
     const std::string leaves = "leaves the scenes folder";
     struct Case {
@@ -852,7 +852,11 @@ TEST_F(SceneFileTest, FilesAScenesNamesStayInsideTheFolderAndWithinTheirLimits) 
          {{"textures/later.png", "-> @OUT@/later.png"}},
          "texture",
          {"a link that leads nowhere"}},
-        {"sprite_up_two_folders", one_component("Image", R"({"sprite": "../../x"})"), {}, "sprite", {"sprites/../../x.png", leaves}},
+        {"sprite_up_two_folders",
+         one_component("Image", R"({"sprite": "../../x"})"),
+         {},
+         "sprite",
+         {"sprites/../../x.png", leaves}},
         {"crosshair_up_two_folders", one_component("Crosshair", R"({"image": "../../x"})"), {}, "image", {leaves}},
         {"texture_of_20000_pixels_square",
          one_component("Renderer", R"({"texture": "textures/big.png"})"),
@@ -889,7 +893,9 @@ TEST_F(SceneFileTest, FilesAScenesNamesStayInsideTheFolderAndWithinTheirLimits) 
               { "type": "Renderer", "fields": { "texture": "textures/ok.png", "mesh": "meshes/tri.obj" } },
               { "type": "Terrain", "fields": { "heights": "textures/ok.png", "texture": "textures/missing.png" } },
               { "type": "Image", "fields": { "sprite": "ok" } } ] } ] })",
-         {{"textures/ok.png", small_png}, {"sprites/ok.png", small_png}, {"meshes/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}},
+         {{"textures/ok.png", small_png},
+          {"sprites/ok.png", small_png},
+          {"meshes/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}},
          "",
          {}},
     };
@@ -907,7 +913,7 @@ TEST_F(SceneFileTest, FilesAScenesNamesStayInsideTheFolderAndWithinTheirLimits) 
 
 // A pipe or a folder where a file should be: refused before anything opens it (a pipe would
 // block the reader for ever), and so is a sound clip beyond its size.
-TEST_F(SceneFileTest, ScenesFilesThatAreNoRegularFilesOrTooLargeAreRefused) {
+TEST_F(SceneFileTest, FilesThatAreNoRegularFilesOrTooLargeAreRefused) {
     write({{"s.json", one_component("Renderer", R"({"texture": "textures/pipe.png", "mesh": "meshes/dir.obj"})")}});
     fs::create_directories(scenes_ / "textures");
     fs::create_directories(scenes_ / "meshes" / "dir.obj");
@@ -923,5 +929,7 @@ TEST_F(SceneFileTest, ScenesFilesThatAreNoRegularFilesOrTooLargeAreRefused) {
     expect_errors({{"s.json", "/entities/0/components/0/fields/texture", {"is not a regular file"}},
                    {"s.json", "/entities/0/components/0/fields/mesh", {"is not a regular file"}},
                    {"sounds/pipe.wav", "", {"is not a regular file"}},
-                   {"sounds/long.wav", "", {"is " + std::to_string(rb::AssetFiles::max_clip_bytes + 1) + " bytes; a sound clip is at most"}}});
+                   {"sounds/long.wav",
+                    "",
+                    {"is " + std::to_string(rb::AssetFiles::max_clip_bytes + 1) + " bytes; a sound clip is at most"}}});
 }

@@ -59,7 +59,8 @@ bool mesh_fits(const fs::path& file, std::string& error) {
         }
     }
     if (vertices > AssetFiles::max_mesh_vertices) {
-        error = "has " + std::to_string(vertices) + " vertices; a mesh has at most " + std::to_string(AssetFiles::max_mesh_vertices);
+        error = "has " + std::to_string(vertices) + " vertices; a mesh has at most " +
+                std::to_string(AssetFiles::max_mesh_vertices);
         return false;
     }
     if (triangles > AssetFiles::max_mesh_triangles) {

@@ -93,7 +93,7 @@ std::optional<fs::path> AssetFiles::check(std::string_view relative, AssetKind k
         error = "cannot be found: the scenes folder cannot be resolved";
         return std::nullopt;
     }
-    // Links are followed as far as the path exists; the rest is taken as written, "..", included.
+    // Links are followed as far as the path exists; the rest is taken as written, ".." included.
     std::error_code ec;
     const fs::path full = fs::weakly_canonical(root_ / given, ec);
     const auto [in_root, in_full] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());

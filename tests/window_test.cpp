@@ -359,3 +359,14 @@ TEST(Window, ASpriteOutsideTheScenesFolderIsNotOpened) {
     EXPECT_NE(run.out.find("texture \"sprites/" + name + ".png\" cannot be read (leaves the scenes folder"), std::string::npos)
         << run.out;
 }
+
+// A picture is measured from its header before it is decoded: a grey sprite of 20,000 x 20,000
+// pixels (a 33-byte header here; a real one compresses to a few hundred kB) is refused with its
+// size, not decoded into gigabytes of RGBA.
+TEST(Window, APictureBeyondTheTextureLimitIsNotDecoded) {
+    const PlayRun run = play("huge", "open 0\nframes 2\nset Sprite Image.sprite huge\nframes 3\n", window_scenes);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("texture \"sprites/huge.png\" cannot be read (is 20000 x 20000 pixels; a texture is at most 4096 x 4096)"),
+              std::string::npos)
+        << run.out;
+}

@@ -57,14 +57,16 @@ void LoopMissionController::OnSurvivalComplete() {
     // The timed loop ends with its countdown; endless play never ends through missions.
     if (is_endless || timed_loop()) return;
 
-    if (NumberOfMissions > std::numeric_limits<std::int32_t>::min()) --NumberOfMissions;
+    // Once the level is over (the last mission, or a failure) later missions (creatures still
+    // dying, a second stop) neither count below 0 nor complete it again.
+    if (LevelComplete) return;
+    if (NumberOfMissions > 0) --NumberOfMissions;
+    show_count();
     if (NumberOfMissions > 0) {
         if (current < std::numeric_limits<std::int32_t>::max()) ++current;
-        show_count();
         show_current_route();
         return;
     }
-    // The label is left at the last count shown (1): the level-complete panel takes over.
     if (Entity* radar = redar.get()) radar->set_active(false);
     if (Entity* arrows = aroows.get()) arrows->set_active(false);
     LevelComplete = true;

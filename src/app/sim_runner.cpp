@@ -107,6 +107,7 @@ public:
         recorder_.framed(real_dt);
         if (extra_) extra_->framed(real_dt);
     }
+    bool stopped() const override { return extra_ && extra_->stopped(); }
     void finished() override {
         recorder_.finished();
         if (extra_) extra_->finished();
@@ -154,8 +155,11 @@ public:
     int run() {
         listener_.started(*game_);
         if (host_) host_->attach(*game_, listener_);
-        for (const ScriptStep& step : script_.steps) carry_out(step);
-        if (pilot_) fly();
+        for (const ScriptStep& step : script_.steps) {
+            if (listener_.stopped()) break;
+            carry_out(step);
+        }
+        if (pilot_ && !listener_.stopped()) fly();
         if (host_) host_->finished(*game_);
         listener_.finished();
         const int status = failed_ == 0 ? 0 : 1;
@@ -179,7 +183,7 @@ private:
     void fly() {
         int line = script_.steps.empty() ? 0 : script_.steps.back().line;
         std::vector<std::string> lines;
-        while (!game_->has_quit() && pilot_->next(*game_, lines)) {
+        while (!game_->has_quit() && !listener_.stopped() && pilot_->next(*game_, lines)) {
             for (const std::string& text : lines) {
                 ++line;
                 auto parsed = parse_script(text, "pilot", opened_);
@@ -234,7 +238,7 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+        for (std::uint64_t i = 0; i < n && !game_->has_quit() && !listener_.stopped(); ++i) {
             // Under a full-screen ad card the game stands still: the time passes, no game frame
             // runs (a window still draws, so the card can be closed).
             if (adnet::game_covered()) {

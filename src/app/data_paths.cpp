@@ -38,6 +38,14 @@ std::string default_nav_cache_dir() {
     return {};
 }
 
+std::string default_log_file() {
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/')
+        return (fs::path(xdg) / "roadbound" / "roadbound.log").string();
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return (fs::path(home) / ".local" / "state" / "roadbound" / "roadbound.log").string();
+    return {};
+}
+
 std::string default_settings_file() { return (fs::path(find_data("config", "settings.json")) / "settings.json").string(); }
 
 }  // namespace rb

@@ -144,9 +144,16 @@ public:
 
     // The log sink, set before the game exists so start-up lines reach the transcript too.
     void log_line(LogLevel level, std::string_view line) {
+        if (level == LogLevel::info && info_lines_) {
+            info_lines_(line);
+            events_.push_back("log: " + std::string(line));
+            return;
+        }
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
         emit(prefix + std::string(line));
     }
+
+    void send_info_lines(std::function<void(std::string_view)> to) { info_lines_ = std::move(to); }
 
     int run() {
         listener_.started(*game_);
@@ -601,6 +608,7 @@ private:
     AdQueue cards_;  // the shown ads, once a script has them wait as cards
     std::ostream& out_;
     bool quiet_;
+    std::function<void(std::string_view)> info_lines_;
     RunListener& listener_;
     ScriptHost* host_;
     Game* game_ = nullptr;
@@ -654,6 +662,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
     SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host);
+    runner.send_info_lines(options.info_lines);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;

@@ -3,8 +3,10 @@
 // transcript and checks the script's expectations.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "app/run_listener.h"
 
@@ -48,6 +50,10 @@ struct SimOptions {
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;
     ScriptHost* host = nullptr;  // null: headless
+    // Where the game's info lines go instead of the printed transcript (the window keeps its
+    // terminal for warnings and errors); they still count as events for `expect event`. Empty:
+    // printed like every other line.
+    std::function<void(std::string_view)> info_lines;
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

@@ -23,6 +23,7 @@
 #include "app/desktop/input_mapper.h"
 #include "app/desktop/ui_layer.h"
 #include "app/desktop/window.h"
+#include "app/desktop/window_log.h"
 #include "app/input_steps.h"
 #include "app/recorder.h"
 #include "app/sim_runner.h"
@@ -251,10 +252,8 @@ private:
         }
         // Pointers come in window units; GL draws in pixels (they differ on high-density screens).
         scaled_ = mapper_.pointers();
-        const glm::vec2 k(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
-                          wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
-        scaled_.primary *= k;
-        for (glm::vec2& p : scaled_.held) p *= k;
+        scaled_.scale({ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                       wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f});
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -314,6 +313,8 @@ int run_play(const PlayOptions& options) {
         std::cerr << "roadbound: the window cannot draw: " << error << '\n';
         return 2;
     }
+    // The terminal gets warnings and errors; the game's info lines go to the log file.
+    WindowLog window_log(default_log_file());
     int status = 0;
     if (!options.script.empty()) {
         SimOptions sim;
@@ -325,6 +326,7 @@ int run_play(const PlayOptions& options) {
         sim.quiet = options.quiet;
         sim.record_file = options.record_file;
         sim.host = &desktop;
+        sim.info_lines = [&window_log](std::string_view line) { window_log.to_file(line); };
         status = run_sim(sim, std::cout, std::cerr);
     } else {
         auto read = Settings::read_file(options.settings_file);
@@ -343,6 +345,7 @@ int run_play(const PlayOptions& options) {
         game_options.prefs_path = options.prefs_path;
         game_options.seed = options.seed;
         game_options.nav_cache_dir = default_nav_cache_dir();
+        game_options.log_sink = [&window_log](LogLevel level, std::string_view line) { window_log.write(level, line); };
         Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
         CrashReport::set_recorder(&recorder);
         Game game(game_registry(), *library, settings, std::move(game_options));

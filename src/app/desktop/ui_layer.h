@@ -3,8 +3,10 @@
 // reference screen to the window, and turns pointer presses into button presses. Widgets are
 // drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
 // picture or button takes a press; a picture passes its press to the nearest Button on it or
-// its ancestors. HoldButtons are held while any pointer is down on them, several at once with
-// several fingers. ProgressBars outside any Rect float over their entity in the 3D view.
+// its ancestors. Every pointer (the mouse, each finger) presses on its own: a press counts when
+// it comes up over the widget it went down on, in the same frame or later. HoldButtons are held
+// while any pointer is down on them, several at once with several fingers, and for one frame by
+// a tap. ProgressBars outside any Rect float over their entity in the 3D view.
 
 #include <cstdint>
 #include <string>
@@ -74,6 +76,7 @@ private:
         Button* button;
         Image* image;
         Label* label;
+        Label* caption;  // a button's text from its first child, when it has none of its own
         ProgressBar* bar;
         HoldButton* hold;
     };
@@ -105,8 +108,12 @@ private:
     std::vector<Node> nodes_;
     std::vector<Ref<HoldButton>> holding_;  // pressed by the pointers, to be released by them
     std::vector<Ref<HoldButton>> still_held_;
-    Ref<Entity> pressed_;  // the widget the primary pointer went down on, while it stays down
-    bool was_down_ = false;
+    // The widget each pointer went down on, while it stays down.
+    struct Pressing {
+        std::int64_t pointer;
+        Ref<Entity> target;
+    };
+    std::vector<Pressing> pressing_;
 };
 
 }  // namespace rb

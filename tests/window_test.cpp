@@ -336,4 +336,35 @@ TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     EXPECT_GT(p.count(0, 0, 1280, 720, whiteish), 300) << "the loading text is drawn";
 }
 
+TEST(Window, ZoomingOverAYardOfFarCreaturesDrawsTheirBars) {
+    // The sniper view narrows onto the yard's creatures far across it; their floating health
+    // bars, drawn to scale, came within a hair of two pixels, which used to kill the window
+    // with SIGFPE inside the UI library. The picture is taken with the zoom still held.
+    const fs::path picture = work_dir() / "zoom.png";
+    const PlayRun run = play("zoom", "open 9\nframes 30\nkey zoom down\nwait 1.5\nexpect field Player FPPlayer.zooming true\n",
+                             ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The creatures' green skin in the narrowed view, far up the yard.
+    const auto skin = [](auto px) { return px.g > px.r + 12 && px.g > px.b + 30 && px.g > 60; };
+    EXPECT_GT(p.count(0, 0, 1280, 200, skin), 40) << "the creatures";
+}
+
+TEST(Window, TheGamesInfoLinesGoToTheLogFileNotTheTerminal) {
+    // Opening the menu twice makes its music keeper report each copy ("ELSE", then "IF").
+    const fs::path state = work_dir() / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const PlayRun run = play("quiet", "pref set key:Privacy 1\nopen 1\nframes 2\nopen 1\nframes 3\nexpect event \"log: IF\"\n",
+                             ROADBOUND_SCENES_DIR);
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    for (const char* word : {"ELSE", "IF\n", "position type"}) EXPECT_EQ(run.out.find(word), std::string::npos) << word << " in\n" << run.out;
+    std::stringstream log;
+    log << std::ifstream(state / "roadbound" / "roadbound.log").rdbuf();
+    EXPECT_NE(log.str().find("ELSE\nIF\n"), std::string::npos) << log.str();
+}
+
 }  // namespace

@@ -20,8 +20,9 @@ bool drawable(ImVec2& a, ImVec2& b) {
 float corner_radius(float w, float h, float rounding) {
     // ImGui takes off one pixel itself, and half a pixel on each side for outlines: keeping two
     // below half the shorter side leaves its own clamp nothing to shave to a sliver.
+    if (std::isnan(w) || std::isnan(h) || std::isnan(rounding)) return 0.0f;
     const float r = std::min(rounding, std::min(std::fabs(w), std::fabs(h)) * 0.5f - 2.0f);
-    return r >= 1.0f ? r : 0.0f;  // NaN compares false: square
+    return r >= 1.0f ? r : 0.0f;
 }
 
 void fill_rect(ImDrawList& draw, ImVec2 a, ImVec2 b, ImU32 colour, float rounding) {

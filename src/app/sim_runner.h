@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/run_listener.h"
 
@@ -38,6 +39,18 @@ public:
     virtual void finished(Game& game) = 0;
 };
 
+// Chooses a run's inputs as it goes, as a player does from what the screen shows. After the
+// script's last step the runner asks it for more steps, and carries them out as a script's,
+// until it has none. Only a player's steps are taken: `axis`, `key`, `click`, `hold`,
+// `ads close`, and `frames` or `wait` to let time pass; any other fails its line.
+class Pilot {
+public:
+    virtual ~Pilot() = default;
+    // Called between frames with the game as it stands; appends the next steps' lines to `lines`
+    // (script syntax). False when the run is over.
+    virtual bool next(Game& game, std::vector<std::string>& lines) = 0;
+};
+
 struct SimOptions {
     std::string script_file;  // shown in messages; read from disk unless script_text is given
     std::string script_text;
@@ -50,6 +63,7 @@ struct SimOptions {
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;
     ScriptHost* host = nullptr;  // null: headless
+    Pilot* pilot = nullptr;      // null: the script's steps are the whole run
     // Where the game's info lines go instead of the printed transcript (the window keeps its
     // terminal for warnings and errors); they still count as events for `expect event`. Empty:
     // printed like every other line.

@@ -45,6 +45,7 @@
 #include "game/play/CollissionController.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
+#include "game/play/LevelHint.h"
 #include "game/play/LookAtTargetController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
@@ -146,6 +147,7 @@ Registry make_registry() {
     r.add<ImageController>("ImageController");
     r.add<ImageScript>("ImageScript");
     r.add<LookAtTargetController>("LookAtTargetController");
+    r.add<LevelHint>("LevelHint");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
     r.add<PassengerManager>("PassengerManager");

@@ -28,6 +28,7 @@
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/mini_map.h"
 #include "game/register_game_types.h"
 #include "support/scene_lookup.h"
 #include "support/temp_dir.h"
@@ -312,6 +313,28 @@ TEST(UiShapes, ShrunkenRoundedRectanglesDrawAndSliversAreLeftOut) {
     EXPECT_EQ(draw.VtxBuffer.Size, drawn);
     ImGui::EndFrame();
     ImGui::DestroyContext();
+}
+
+// The map turns with its centre: what lies ahead is up whichever way the centre faces, the
+// right side right, and `range` metres reach the edge.
+TEST(MiniMapPlace, AheadIsUpAndRangeReachesTheEdge) {
+    MiniMap map;
+    map.range = 20;
+    struct Case {
+        glm::vec3 forward, point;
+        glm::vec2 placed;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 0, 20}, {0, -1}},     {{0, 0, 1}, {10, 5, 0}, {0.5f, 0}},   {{0, 0, 1}, {0, 0, -40}, {0, 2}},
+        {{1, 0, 0}, {10, 0, 0}, {0, -0.5f}},  {{1, 0, 0}, {0, 0, -10}, {0.5f, 0}},  {{0, -1, 0}, {0, 0, 10}, {0, -0.5f}},
+        {{0, 0.5f, -2}, {-10, 0, 0}, {0.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "forward " << c.forward.x << "," << c.forward.y << "," << c.forward.z);
+        const glm::vec2 v = map.place({0, 3, 0}, c.forward, c.point);
+        EXPECT_NEAR(v.x, c.placed.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.placed.y, 1e-5f);
+    }
 }
 
 SDL_Event mouse_button(bool down, int x, int y) {

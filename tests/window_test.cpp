@@ -139,6 +139,15 @@ TEST(Window, DrawsTheSkyTheLitGroundMeshesTexturesSpritesAndTheLabelsText) {
     const int text = p.count(340, 30, 600, 80, whiteish);
     EXPECT_GT(text, 1000);
     EXPECT_LT(text, 600 * 80 / 2);
+    // The small map [40, 240, 150, 150] around the car, 20 m to its edge (67 px): the car's white
+    // arrow in the middle, the sign 6 m ahead and 6 m left as a yellow mark up left, the creature
+    // 10 m behind and 10 m right as a red dot down right, the one 60 m behind not at all.
+    const auto yellow = [](auto px) { return px.r > 200 && px.g > 170 && px.b < 80; };
+    const auto red = [](auto px) { return px.r > 200 && px.g < 90 && px.b < 90; };
+    EXPECT_GT(p.count(111, 309, 9, 8, whiteish), 20) << "the car";
+    EXPECT_GT(p.count(91, 291, 9, 9, yellow), 25) << "the target";
+    EXPECT_GT(p.count(145, 345, 8, 8, red), 15) << "the creature";
+    EXPECT_EQ(p.count(40, 240, 150, 150, red), p.count(145, 345, 8, 8, red)) << "nothing else red on the map";
 }
 
 TEST(Window, PressesAndHoldsOnTheScreenReachTheGame) {

@@ -17,6 +17,7 @@
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mini_map.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/rect.h"
 
@@ -27,6 +28,7 @@ void register_engine_types(Registry& registry) {
     registry.add<Image>("Image");
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
+    registry.add<MiniMap>("MiniMap");
     registry.add<Rect>("Rect");
     registry.add<Camera>("Camera");
     registry.add<Renderer>("Renderer");

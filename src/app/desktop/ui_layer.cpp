@@ -16,6 +16,7 @@
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mini_map.h"
 #include "engine/ui/rect.h"
 #include "kits/bars/progress_bar.h"
 
@@ -42,6 +43,10 @@ const glm::vec4 bar_fill{0.35f, 0.85f, 0.35f, 1.0f};
 // The current choice of a group of buttons: a lighter face inside a gold edge.
 const glm::vec4 selected_face{0.22f, 0.34f, 0.5f, 0.95f};
 const glm::vec4 selected_edge{1.0f, 0.8f, 0.25f, 1.0f};
+// The small map: its face, the creatures on it and the target.
+const glm::vec4 map_face{0.08f, 0.2f, 0.1f, 0.8f};
+const glm::vec4 map_creature{0.95f, 0.2f, 0.15f, 1.0f};
+const glm::vec4 map_target{1.0f, 0.85f, 0.1f, 1.0f};
 
 }  // namespace
 
@@ -100,7 +105,8 @@ void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
             if (first.active_in_scene() && !first.get_component<Rect>()) caption = enabled(first.get_component<Label>());
         }
         nodes_.push_back({&entity, rect, area, 0, button, enabled(entity.get_component<Image>()), label, caption,
-                          enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>())});
+                          enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>()),
+                          enabled(entity.get_component<MiniMap>())});
     }
     for (const auto& child : entity.children()) lay_out(*child, child_origin);
     if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
@@ -238,10 +244,58 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
         fill_rect(draw, ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + (b.x - a.x - 4) * std::clamp(share, 0.0f, 1.0f), b.y - 2), colour(bar_fill),
                   round);
     }
+    if (n.map) paint_map(draw, *n.map, n.area);
     if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.y);
     // A button without a label of its own shows the one its first child carries without a Rect
     // (a child with a Rect is a widget of its own, drawn in its own place).
     else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.y);
+}
+
+void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const {
+    const float side = std::min(area.z, area.w);
+    if (!(side >= 8.0f)) return;
+    const ImVec2 mid(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+    const ImVec2 a(mid.x - side * 0.5f, mid.y - side * 0.5f), b(mid.x + side * 0.5f, mid.y + side * 0.5f);
+    fill_rect(draw, a, b, colour(map_face), side * 0.12f);
+    outline_rect(draw, a, b, colour({1, 1, 1, 0.35f}), side * 0.12f, 2.0f);
+    // Circles with a fixed number of segments: ImGui's own count for a radius is what fails on
+    // tiny ones (ui_shapes.h).
+    const float reach = side * 0.5f - 8.0f * scale_.y;  // the map's edge inside the frame [px]
+    draw.AddCircle(mid, reach * 0.5f, colour({1, 1, 1, 0.15f}), 32, 1.0f);
+    draw.AddLine(ImVec2(mid.x, a.y + 4), ImVec2(mid.x, b.y - 4), colour({1, 1, 1, 0.12f}));
+    draw.AddLine(ImVec2(a.x + 4, mid.y), ImVec2(b.x - 4, mid.y), colour({1, 1, 1, 0.12f}));
+    const Entity* middle = map.centre ? map.centre.get() : scenes_->find_by_tag(map.centre_tag);
+    if (!middle || !(reach >= 4.0f)) return;
+    const glm::vec3 at = middle->transform().position(), ahead = middle->transform().forward();
+    const auto to_screen = [&](const glm::vec2& v) { return ImVec2(mid.x + v.x * reach, mid.y + v.y * reach); };
+    const float dot = std::max(3.5f * scale_.y, 1.0f);
+    draw.PushClipRect(a, b, true);
+    // The creatures within range, as red dots.
+    if (!map.marker_tag.empty()) {
+        const auto visit = [&](const auto& self, const Entity& e) -> void {
+            if (!e.active_in_scene()) return;
+            if (e.tag() == map.marker_tag) {
+                const glm::vec2 v = map.place(at, ahead, e.transform().position());
+                if (std::fabs(v.x) <= 1.0f && std::fabs(v.y) <= 1.0f) draw.AddCircleFilled(to_screen(v), dot, colour(map_creature), 10);
+            }
+            for (const auto& child : e.children()) self(self, *child);
+        };
+        for (const auto& root : scenes_->roots()) visit(visit, *root);
+    }
+    // The target, or a mark at the edge toward it when it lies farther than the map reaches.
+    if (const Entity* goal = map.target.get(); goal && goal->active_in_scene()) {
+        glm::vec2 v = map.place(at, ahead, goal->transform().position());
+        const float out = std::max(std::fabs(v.x), std::fabs(v.y));
+        if (out > 1.0f) v /= out;
+        const ImVec2 p = to_screen(v);
+        const float r = (out > 1.0f ? 5.0f : 7.0f) * scale_.y;
+        draw.AddQuadFilled(ImVec2(p.x, p.y - r), ImVec2(p.x + r, p.y), ImVec2(p.x, p.y + r), ImVec2(p.x - r, p.y), colour(map_target));
+    }
+    // The centre itself, an arrow pointing up: the way it faces.
+    const float r = 8.0f * scale_.y;
+    draw.AddTriangleFilled(ImVec2(mid.x, mid.y - r), ImVec2(mid.x + r * 0.7f, mid.y + r * 0.8f), ImVec2(mid.x - r * 0.7f, mid.y + r * 0.8f),
+                           colour({1, 1, 1, 1}));
+    draw.PopClipRect();
 }
 
 void UiLayer::paint(ImDrawList& draw) const {
@@ -296,6 +350,7 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
 void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
                    InputSteps& steps) {
     scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
+    scenes_ = &scenes;
     nodes_.clear();
     for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
     if (input == Input::live) {

@@ -6,7 +6,8 @@
 // its ancestors. Every pointer (the mouse, each finger) presses on its own: a press counts when
 // it comes up over the widget it went down on, in the same frame or later. HoldButtons are held
 // while any pointer is down on them, several at once with several fingers, and for one frame by
-// a tap. ProgressBars outside any Rect float over their entity in the 3D view.
+// a tap. ProgressBars outside any Rect float over their entity in the 3D view; a MiniMap draws
+// the ground around its centre inside its Rect.
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,7 @@ class HoldButton;
 class Image;
 class InputSteps;
 class Label;
+class MiniMap;
 class ProgressBar;
 class Rect;
 class Scenes;
@@ -79,6 +81,7 @@ private:
         Label* caption;  // a button's text from its first child, when it has none of its own
         ProgressBar* bar;
         HoldButton* hold;
+        MiniMap* map;
     };
 
     void lay_out(Entity& entity, const glm::vec2& origin);
@@ -89,6 +92,7 @@ private:
     void paint(ImDrawList& draw) const;
     void paint_node(ImDrawList& draw, const Node& node) const;
     void paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const;
+    void paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const;
     void paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const;
     ImFont* font_for(float pixels) const;
     // Sprites are "sprites/NAME.png" in the scenes folder; 0 when there is no such picture.
@@ -105,6 +109,7 @@ private:
     std::vector<float> font_sizes_;
     std::vector<ImFont*> fonts_;
     UiScale scale_;
+    const Scenes* scenes_ = nullptr;  // the scenes being drawn, during draw
     std::vector<Node> nodes_;
     std::vector<Ref<HoldButton>> holding_;  // pressed by the pointers, to be released by them
     std::vector<Ref<HoldButton>> still_held_;

@@ -361,6 +361,28 @@ TEST(Window, ZoomingOverAYardOfFarCreaturesDrawsTheirBars) {
     EXPECT_GT(p.count(0, 0, 1280, 200, skin), 40) << "the creatures";
 }
 
+TEST(Window, TheSaveMeOffersVideoButtonShowsItsText) {
+    // The button's text sits on a child without a Rect of its own: the button shows it.
+    const fs::path picture = work_dir() / "saveme.png";
+    const PlayRun run = play("saveme", R"(pref set key:Privacy 1
+pref set Key_LevelType 4
+open 2
+frames 5
+ads close
+call HUD UIManager.OnSaveMe
+frames 3
+ads close
+frames 2
+expect active SaveMe/Panel true
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The button [490, 400, 300, 64] on the offer's dark card.
+    EXPECT_GT(p.count(490, 400, 300, 64, whiteish), 300) << "the button's text";
+    EXPECT_LT(p.count(490, 400, 300, 64, whiteish), 300 * 64 / 4);
+}
+
 TEST(Window, TheGamesInfoLinesGoToTheLogFileNotTheTerminal) {
     // Opening the menu twice makes its music keeper report each copy ("ELSE", then "IF").
     const fs::path state = work_dir() / "state";

@@ -198,7 +198,7 @@ void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4&
     while (line <= end) {
         const char* line_end = std::find(line, end, '\n');
         const ImVec2 w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, line_end);
-        const float x = area.x + (area.z - w.x) * std::clamp(label.align, 0.0f, 1.0f);
+        const float x = area.x + (area.z - w.x) * (std::isfinite(label.align) ? std::clamp(label.align, 0.0f, 1.0f) : 0.5f);
         draw.AddText(font, size, ImVec2(std::floor(x + 1), std::floor(y + 1)), colour({0, 0, 0, 0.55f * label.color.a}), line, line_end);
         draw.AddText(font, size, ImVec2(std::floor(x), std::floor(y)), colour(label.color), line, line_end);
         y += size * 1.15f;
@@ -258,14 +258,15 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     const ImVec2 a(mid.x - side * 0.5f, mid.y - side * 0.5f), b(mid.x + side * 0.5f, mid.y + side * 0.5f);
     fill_rect(draw, a, b, colour(map_face), side * 0.12f);
     outline_rect(draw, a, b, colour({1, 1, 1, 0.35f}), side * 0.12f, 2.0f);
+    const float reach = side * 0.5f - 8.0f * scale_.y;  // the map's edge inside the frame [px]
+    if (!(reach >= 4.0f)) return;
     // Circles with a fixed number of segments: ImGui's own count for a radius is what fails on
     // tiny ones (ui_shapes.h).
-    const float reach = side * 0.5f - 8.0f * scale_.y;  // the map's edge inside the frame [px]
     draw.AddCircle(mid, reach * 0.5f, colour({1, 1, 1, 0.15f}), 32, 1.0f);
     draw.AddLine(ImVec2(mid.x, a.y + 4), ImVec2(mid.x, b.y - 4), colour({1, 1, 1, 0.12f}));
     draw.AddLine(ImVec2(a.x + 4, mid.y), ImVec2(b.x - 4, mid.y), colour({1, 1, 1, 0.12f}));
     const Entity* middle = map.centre ? map.centre.get() : scenes_->find_by_tag(map.centre_tag);
-    if (!middle || !(reach >= 4.0f)) return;
+    if (!middle) return;
     const glm::vec3 at = middle->transform().position(), ahead = middle->transform().forward();
     const auto to_screen = [&](const glm::vec2& v) { return ImVec2(mid.x + v.x * reach, mid.y + v.y * reach); };
     const float dot = std::max(3.5f * scale_.y, 1.0f);

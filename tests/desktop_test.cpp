@@ -461,6 +461,13 @@ TEST_F(PointerPresses, AFingerTapPressesTheButtonItLiftsFrom) {
     frame({finger(SDL_FINGERDOWN, 8, 600, 330), finger(SDL_FINGERUP, 8, 600, 330)});
     EXPECT_TRUE(active("Watched"));
     EXPECT_EQ(heard_.count("click Video"), 1);
+    // A touch SDL makes up from the mouse is not a second press.
+    SDL_Event from_mouse = finger(SDL_FINGERDOWN, 0, 140, 640);
+    from_mouse.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    SDL_Event lifted = from_mouse;
+    lifted.type = SDL_FINGERUP;
+    frame({from_mouse, lifted});
+    EXPECT_EQ(heard_.count("click Press"), 1);
     // A finger that slides off before it lifts presses nothing.
     frame({finger(SDL_FINGERDOWN, 9, 140, 640)});
     frame({finger(SDL_FINGERMOTION, 9, 700, 100), finger(SDL_FINGERUP, 9, 700, 100)});

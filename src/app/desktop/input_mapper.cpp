@@ -82,6 +82,8 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            // Touches SDL makes up from the mouse (a platform's hint) are the mouse's already.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             const glm::vec2 at(e.tfinger.x * static_cast<float>(width), e.tfinger.y * static_cast<float>(height));
             const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
             auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; });

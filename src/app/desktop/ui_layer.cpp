@@ -251,6 +251,22 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.y);
 }
 
+const std::vector<Ref<Entity>>& UiLayer::markers(const std::string& tag) const {
+    // The scene's make-up changes seldom (a creature joins or leaves); the walk waits for that.
+    if (tag == markers_tag_ && scenes_->generation() == markers_generation_) return markers_;
+    markers_tag_ = tag;
+    markers_generation_ = scenes_->generation();
+    markers_.clear();
+    if (tag.empty()) return markers_;
+    const auto visit = [&](const auto& self, Entity& e) -> void {
+        if (!e.active_in_scene()) return;
+        if (e.tag() == tag) markers_.push_back(&e);
+        for (const auto& child : e.children()) self(self, *child);
+    };
+    for (const auto& root : scenes_->roots()) visit(visit, *root);
+    return markers_;
+}
+
 void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const {
     const float side = std::min(area.z, area.w);
     if (!(side >= 8.0f)) return;
@@ -272,16 +288,11 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     const float dot = std::max(3.5f * scale_.y, 1.0f);
     draw.PushClipRect(a, b, true);
     // The creatures within range, as red dots.
-    if (!map.marker_tag.empty()) {
-        const auto visit = [&](const auto& self, const Entity& e) -> void {
-            if (!e.active_in_scene()) return;
-            if (e.tag() == map.marker_tag) {
-                const glm::vec2 v = map.place(at, ahead, e.transform().position());
-                if (std::fabs(v.x) <= 1.0f && std::fabs(v.y) <= 1.0f) draw.AddCircleFilled(to_screen(v), dot, colour(map_creature), 10);
-            }
-            for (const auto& child : e.children()) self(self, *child);
-        };
-        for (const auto& root : scenes_->roots()) visit(visit, *root);
+    for (const Ref<Entity>& marker : markers(map.marker_tag)) {
+        const Entity* e = marker.get();
+        if (!e || !e->active_in_scene()) continue;
+        const glm::vec2 v = map.place(at, ahead, e->transform().position());
+        if (std::fabs(v.x) <= 1.0f && std::fabs(v.y) <= 1.0f) draw.AddCircleFilled(to_screen(v), dot, colour(map_creature), 10);
     }
     // The target, or a mark at the edge toward it when it lies farther than the map reaches.
     if (const Entity* goal = map.target.get(); goal && goal->active_in_scene()) {

@@ -93,6 +93,8 @@ private:
     void paint_node(ImDrawList& draw, const Node& node) const;
     void paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const;
     void paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const;
+    // The active entities of the tag, found again only when the scene's make-up has changed.
+    const std::vector<Ref<Entity>>& markers(const std::string& tag) const;
     void paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const;
     ImFont* font_for(float pixels) const;
     // Sprites are "sprites/NAME.png" in the scenes folder; 0 when there is no such picture.
@@ -119,6 +121,9 @@ private:
         Ref<Entity> target;
     };
     std::vector<Pressing> pressing_;
+    mutable std::vector<Ref<Entity>> markers_;
+    mutable std::string markers_tag_;
+    mutable std::uint64_t markers_generation_ = 0;
 };
 
 }  // namespace rb

@@ -10,6 +10,7 @@
 
 #include "app/crash_report.h"
 #include "app/data_paths.h"
+#include "app/flow_check.h"
 #include "app/demo_pictures.h"
 #include "app/play_options.h"
 #include "app/playtest.h"
@@ -34,7 +35,8 @@ Commands:
   sim SCRIPT    play a scenario script headless, print the transcript and check its
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
-  check         read the settings, every scene and template, and report every error
+  check         read the settings, every scene and template, and report every error,
+                and every scene a player could not leave for the main menu
   replay FILE   run a recording again headless and compare its state every second of
                 game time; exit 0 when identical, 1 when it diverged, 2 when the file
                 is not a recording of these scenes, settings and version
@@ -92,6 +94,13 @@ int check(const std::string& scenes_dir, const std::string& settings_file) {
     for (const SceneError& e : errors) std::cerr << scenes_dir << "/" << e.text() << '\n';
     if (!errors.empty() || !library) {
         std::cerr << errors.size() << (errors.size() == 1 ? " error\n" : " errors\n");
+        return 1;
+    }
+    // The scenes read cleanly; now whether they hold together as a game.
+    const std::vector<SceneError> dead_ends = check_flow(*library);
+    for (const SceneError& e : dead_ends) std::cerr << scenes_dir << "/" << e.text() << '\n';
+    if (!dead_ends.empty()) {
+        std::cerr << dead_ends.size() << (dead_ends.size() == 1 ? " error\n" : " errors\n");
         return 1;
     }
     int scenes = 0;

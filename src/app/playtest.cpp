@@ -34,6 +34,7 @@ enum class Aim { win, loss };
 enum class Task {
     follow_pointer,  // drive to the pointer's target, goal after goal, until the level is complete
     endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
+    park,            // drive to the pointer's target and stop in it, goal after goal
 };
 
 // How a kind's level is lost by a player.
@@ -86,11 +87,11 @@ const std::vector<Kind>& kinds() {
         {"timed-loop", {}, {"Main/Missions", "LevelSelect/Types/Type1", "LevelSelect/Levels/Level1"}, 2, Task::follow_pointer},
         {"survival",
          {},
-         {"Main/Missions", "LevelSelect/Types/Type2", "LevelSelect/Levels/Back", "LevelSelect/Types/Challenge1"},
+         {"Main/Missions", "LevelSelect/Types/Challenge1"},
          2,
          Task::follow_pointer,
          Loss::into_creatures},
-        {"parking", saved_cash, bought_level(4)},
+        {"parking", saved_cash, bought_level(4), 2, Task::park},
         {"bus-stop", saved_cash, bought_level(5)},
         {"crate", saved_cash, bought_level(6)},
         {"aircraft", saved_cash, bought_level(7)},
@@ -110,6 +111,8 @@ constexpr double play_limit = 600.0;       // [s of real time] a level that take
 constexpr double press_patience = 2.0;     // [s] how long a player waits for a button to appear
 constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring the next one
 constexpr double endless_drive = 60.0;     // [s] an endless run ahead of the creatures before leaving
+constexpr float arrived = 1.0f;            // [m] this near a goal to stop on, the vehicle stands
+constexpr float stop_deceleration = 2.0f;  // [m/s²] the braking a driver plans with toward a stop
 
 // The first active entity of that name anywhere in the open scene, in hierarchy order.
 Entity* find_active(const std::vector<std::unique_ptr<Entity>>& level, std::string_view name) {
@@ -271,15 +274,16 @@ private:
                 lines.push_back("frames 6");
                 return true;
             }
-            drive(level, creature, lines);
+            drive(level, creature, false, lines);
             return true;
         }
         if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
         Entity* goal = LookAtTargetController::Target.get();
-        drive(level, goal && goal->active_in_scene() ? goal : nullptr, lines);
+        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
         return true;
     }
 
+    // The creature nearest the player's vehicle; null when none is alive.
     static Entity* nearest_creature(Game& game, const std::vector<std::unique_ptr<Entity>>& level) {
         Vehicle* vehicle = driven_vehicle(level);
         if (!vehicle || game.scenes().count_by_tag("Enemy") == 0) return nullptr;
@@ -357,9 +361,10 @@ private:
         return true;
     }
 
-    // A closed loop on what the screen shows: steer toward the goal (no goal: straight on), hold a speed
-    // that suits the distance and the turn, brake into the goal, back out when stuck.
-    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, std::vector<std::string>& lines) {
+    // A closed loop on what the screen shows: steer toward the goal (no goal: straight on),
+    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill on
+    // the goal, back out when stuck.
+    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines) {
         Vehicle* vehicle = driven_vehicle(level);
         float steer = 0.0f;
         float throttle = 0.0f;
@@ -384,8 +389,15 @@ private:
             } else {
                 steer = std::clamp(angle / glm::radians(std::max(vehicle->max_steer, 1.0f)), -1.0f, 1.0f);
                 const float turn = std::min(std::fabs(angle), 1.5f) / 1.5f;
-                const float wanted = std::clamp(distance * 0.6f, 4.0f, 18.0f) * (1.0f - 0.6f * turn);
-                throttle = speed < wanted ? 1.0f : speed > wanted + 2.0f ? -0.5f : 0.0f;
+                // Toward a goal to stop on, no faster than a gentle braking curve leaves room for.
+                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrived, 0.0f));
+                const float wanted = stop && distance < arrived ? 0.0f
+                                     : stop ? std::clamp(room, 1.5f, 12.0f) * (1.0f - 0.6f * turn)
+                                            : std::clamp(distance * 0.6f, 4.0f, 18.0f) * (1.0f - 0.6f * turn);
+                // Braking is a negative throttle only while rolling forward: standing, it reverses.
+                if (wanted == 0.0f) throttle = speed > 0.2f ? -1.0f : 0.0f;
+                else throttle = speed < wanted ? 1.0f : speed > wanted + (stop ? 0.5f : 2.0f) ? -0.5f : 0.0f;
+                if (wanted == 0.0f) steer = 0.0f;
                 stuck_ = speed < 0.5f && throttle > 0.0f ? stuck_ + step_seconds : 0.0f;
                 if (stuck_ > 1.5f) {
                     stuck_ = 0.0f;

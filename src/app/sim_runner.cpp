@@ -29,6 +29,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/fp_weapon.h"
 
@@ -237,6 +238,12 @@ private:
 
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+            // Under a full-screen ad card the game stands still: the time passes, no game frame
+            // runs (a window still draws, so the card can be closed).
+            if (adnet::game_covered()) {
+                if (host_) host_->framed(*game_);
+                continue;
+            }
             const float real_dt = listener_.frame_time(1.0f / fps_);
             game_->frame(real_dt);
             listener_.framed(real_dt);

@@ -387,7 +387,7 @@ TEST(Window, TheGamesInfoLinesGoToTheLogFileNotTheTerminal) {
     // Opening the menu twice makes its music keeper report each copy ("ELSE", then "IF").
     const fs::path state = work_dir() / "state";
     setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const PlayRun run = play("quiet", "pref set key:Privacy 1\nopen 1\nframes 2\nopen 1\nframes 3\nexpect event \"log: IF\"\n",
+    const PlayRun run = play("quiet", "pref set key:Privacy 1\nopen 1\nframes 2\nads close\nopen 1\nframes 3\nexpect event \"log: IF\"\n",
                              ROADBOUND_SCENES_DIR);
     unsetenv("XDG_STATE_HOME");
     ASSERT_EQ(run.status, 0) << run.out;

@@ -91,6 +91,7 @@ struct Hud {
 
 void run(benchmark::State& state, bool map) {
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no settings file in the working folder
     ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
     {
         Hud hud(map);

@@ -295,6 +295,7 @@ TEST(UiShapes, CornersUnderAPixelAreSquareAndTheRestFit) {
 TEST(UiShapes, ShrunkenRoundedRectanglesDrawAndSliversAreLeftOut) {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no settings file in the working folder
     io.DisplaySize = ImVec2(1280, 720);
     io.Fonts->Build();
     ImGui::NewFrame();
@@ -413,6 +414,7 @@ protected:
         ASSERT_TRUE(game_->scenes().open_now(0));
         steps_.attach(*game_, heard_);
         ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // no settings file in the working folder
         ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
         ui_ = std::make_unique<UiLayer>(renderer_, ROADBOUND_FONT_FILE);
         ui_->load_fonts();

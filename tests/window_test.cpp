@@ -345,7 +345,7 @@ TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     EXPECT_GT(p.count(0, 0, 1280, 720, whiteish), 300) << "the loading text is drawn";
 }
 
-TEST(Window, ZoomingOverAYardOfFarCreaturesDrawsTheirBars) {
+TEST(Window, ZoomingOverAYardOfFarCreaturesKeepsTheWindowRunning) {
     // The sniper view narrows onto the yard's creatures far across it; their floating health
     // bars, drawn to scale, came within a hair of two pixels, which used to kill the window
     // with SIGFPE inside the UI library. The picture is taken with the zoom still held.

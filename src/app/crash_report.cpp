@@ -157,6 +157,7 @@ struct Prepared {
     char folder[PATH_MAX] = {};  // .../roadbound/crashes; empty: no report
     char version[64] = {};
     char build_id[128] = "unknown";
+    char log_file[PATH_MAX] = {};  // the run's log; empty: none
     char lines[CrashReport::kept_log_lines][line_room] = {};
     std::size_t next_line = 0;
     std::size_t line_count = 0;
@@ -273,6 +274,11 @@ void write_report(const char* reason, int sig) {
     put(STDERR_FILENO, "); crash report in ");
     put(STDERR_FILENO, folder);
     put(STDERR_FILENO, "\n");
+    if (prepared.log_file[0] != '\0') {
+        put(STDERR_FILENO, "roadbound: the run's log is ");
+        put(STDERR_FILENO, prepared.log_file);
+        put(STDERR_FILENO, "\n");
+    }
     errno = saved_errno;
 }
 
@@ -397,6 +403,8 @@ void CrashReport::keep_log_line(LogLevel level, std::string_view line) {
     prepared.next_line = (prepared.next_line + 1) % kept_log_lines;
     if (prepared.line_count < kept_log_lines) ++prepared.line_count;
 }
+
+void CrashReport::set_log_file(const std::string& path) { Text(prepared.log_file, sizeof prepared.log_file) << path.c_str(); }
 
 std::string CrashReport::folder() { return prepared.folder; }
 

@@ -30,6 +30,9 @@ public:
     // Keeps a copy of the line for a report (the last 200; long lines are cut).
     static void keep_log_line(LogLevel level, std::string_view line);
 
+    // The run's log file, which the crash message points at; empty: none.
+    static void set_log_file(const std::string& path);
+
     // The folder reports go in, as install() found it; empty when there is none.
     static std::string folder();
 };

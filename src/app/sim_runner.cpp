@@ -119,8 +119,10 @@ private:
 
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host, Pilot* pilot)
-        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host, Pilot* pilot,
+              std::function<std::string(int)> summary)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot),
+          summary_(std::move(summary)) {}
     ~SimRunner() {
         adnet::AdNetwork::set_sink({});
         if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
@@ -145,8 +147,7 @@ public:
 
     // The log sink, set before the game exists so start-up lines reach the transcript too.
     void log_line(LogLevel level, std::string_view line) {
-        if (level == LogLevel::info && info_lines_) {
-            info_lines_(line);
+        if (level == LogLevel::info && !print_info_) {
             events_.push_back("log: " + std::string(line));
             return;
         }
@@ -154,7 +155,7 @@ public:
         emit(prefix + std::string(line));
     }
 
-    void send_info_lines(std::function<void(std::string_view)> to) { info_lines_ = std::move(to); }
+    void print_info(bool print) { print_info_ = print; }
 
     int run() {
         listener_.started(*game_);
@@ -163,8 +164,10 @@ public:
         if (pilot_) fly();
         if (host_) host_->finished(*game_);
         listener_.finished();
-        out_ << passed_ << " passed, " << failed_ << " failed\n";
-        return failed_ == 0 ? 0 : 1;
+        const int status = failed_ == 0 ? 0 : 1;
+        if (summary_) out_ << summary_(status) << '\n';
+        else out_ << passed_ << " passed, " << failed_ << " failed\n";
+        return status;
     }
 
 private:
@@ -646,10 +649,11 @@ private:
     AdQueue cards_;  // the shown ads, once a script has them wait as cards
     std::ostream& out_;
     bool quiet_;
-    std::function<void(std::string_view)> info_lines_;
+    bool print_info_ = true;
     RunListener& listener_;
     ScriptHost* host_;
     Pilot* pilot_;
+    std::function<std::string(int)> summary_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -665,7 +669,8 @@ private:
 int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     auto give_up = [&](const std::string& message) {
         err << message << '\n';
-        out << "0 passed, 0 failed\n";
+        if (options.log_copy) options.log_copy(LogLevel::error, message);
+        out << (options.summary ? options.summary(2) : "0 passed, 0 failed") << '\n';
         return 2;
     };
     std::string text = options.script_text;
@@ -700,15 +705,18 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot);
-    runner.send_info_lines(options.info_lines);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot,
+                     options.summary);
+    runner.print_info(options.print_info);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.nav_cache_dir = default_nav_cache_dir();
-    game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
+    game_options.log_sink = [&runner, &options](LogLevel level, std::string_view line) {
         CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
         runner.log_line(level, line);
+        if (options.log_copy) options.log_copy(level, line);
     };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);

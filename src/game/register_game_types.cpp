@@ -42,6 +42,7 @@
 #include "game/play/AnimalController.h"
 #include "game/play/AnimatGenrator.h"
 #include "game/play/BusGate.h"
+#include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
 #include "game/play/GoalMarker.h"
 #include "game/play/ImageController.h"
@@ -152,6 +153,7 @@ Registry make_registry() {
     r.add<LevelTask>("LevelTask");
     r.add<GoalMarker>("GoalMarker");
     r.add<ParkingBay>("ParkingBay");
+    r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
     r.add<PassengerManager>("PassengerManager");

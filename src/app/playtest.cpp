@@ -28,7 +28,6 @@
 #include "kits/shooter/foot_walker.h"
 #include "kits/shooter/fp_camera.h"
 #include "kits/shooter/fp_player.h"
-#include "kits/shooter/fp_weapon.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -119,6 +118,7 @@ const std::vector<Kind>& kinds() {
 }
 
 constexpr float step_seconds = 0.05f;      // [s] how often the pilot looks and acts: 3 frames at 60 Hz
+constexpr float frame_seconds = 1.0f / 60.0f;  // [s] one frame of the runs
 constexpr double play_limit = 600.0;       // [s of real time] a level that takes longer has failed
 constexpr double press_patience = 2.0;     // [s] how long a player waits for a button to appear
 constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring the next one
@@ -359,21 +359,22 @@ private:
         constexpr int frames = 3;
         float turn = 0.0f;
         float up = 0.0f;
+        float pitch_off = 0.0f;  // [degrees] the sights below the head (negative: above)
         if (fp) {
             turn = yaw / (frames * fp->look_speed);
             if (camera && shooting && aim_ == Aim::win) {
-                const float wanted = glm::degrees(std::atan2(to.y, std::max(distance, 0.01f)));
-                const float now = -camera->pitch();
-                up = (wanted - now) / (frames * fp->look_speed);
+                // The camera's pitch is positive looking down.
+                pitch_off = glm::degrees(std::atan2(to.y, std::max(distance, 0.01f))) + camera->pitch();
+                up = pitch_off / (frames * fp->look_speed);
             }
         } else if (const auto* walker = player.get_component<FootWalker>()) {
-            turn = std::clamp(yaw / (frames * walker->turn_speed / 60.0f), -1.0f, 1.0f);
+            turn = std::clamp(yaw / (frames * walker->turn_speed * frame_seconds), -1.0f, 1.0f);
         }
         look(lines, turn, up);
         if (shooting && aim_ == Aim::win) {
             // A shooter stands and fires once the sights are on the head.
             release(lines);
-            trigger(lines, std::fabs(yaw) < aimed && std::fabs(up * frames * (fp ? fp->look_speed : 1.0f)) < aimed);
+            trigger(lines, std::fabs(yaw) < aimed && std::fabs(pitch_off) < aimed);
         } else {
             trigger(lines, false);
             axis(lines, "Vertical", std::fabs(yaw) < 30.0f ? 1.0f : 0.3f, throttle_);

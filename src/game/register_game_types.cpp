@@ -65,6 +65,7 @@
 #include "game/shooting/FPWeaponHandler.h"
 #include "game/shooting/SniperScript.h"
 #include "game/shooting/WaponeManager.h"
+#include "game/shooting/WeaponReadout.h"
 #include "game/sound/SmartSound.h"
 #include "game/sound/SoundController.h"
 #include "game/state/DontDestroy.h"
@@ -171,6 +172,7 @@ Registry make_registry() {
     r.add<FPWeaponHandler>("FPWeaponHandler");
     r.add<SniperScript>("SniperScript");
     r.add<WaponeManager>("WaponeManager");
+    r.add<WeaponReadout>("WeaponReadout");
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");

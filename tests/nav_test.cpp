@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +260,67 @@ TEST_F(Nav, AgentOffTheMeshIgnoresItsDestinationWithOneWarning) {
     EXPECT_TRUE(far.on_mesh());
     EXPECT_TRUE(walk_until_near("Far", {5, 0, 10}, 0.1f));
     EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(Nav, PointsFarOffTheMeshOrNotFiniteNeverReachDetour) {
+    // A car driven off at 1e30 m, a move to INT_MAX, a position gone to NaN: Detour's tile
+    // arithmetic overflows on such points (a crash in findNearestPoly, a search box of 1e28 m
+    // that never ends).
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        glm::vec3 destination;
+        glm::vec3 lands_near;  // where the walker ends up; NaN: where it stood (refused)
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{1e30f, 0, 0}, {14.5f, 0, 0}, "lies far outside the navigation mesh"},
+        {{-1e30f, 1e-38f, 2147483647.0f}, {-14.5f, 0, 14.5f}, "lies far outside the navigation mesh"},
+        {{0, 1e30f, -3e38f}, {0, 0, -14.5f}, "lies far outside the navigation mesh"},
+        {{nan, 0, 0}, {nan, 0, 0}, "is not a finite point"},
+        {{inf, 0, 0}, {nan, 0, 0}, "is not a finite point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.destination.x << " " << c.destination.y << " " << c.destination.z);
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));  // a new mesh warns again
+        warnings_.clear();
+        entity("Walker").transform().set_position({-5, 0, 0});
+        frames(1);
+        agent("Walker").set_destination(c.destination);
+        frames(600);
+        const glm::vec3 p = at("Walker");
+        const glm::vec3 near = std::isnan(c.lands_near.x) ? glm::vec3(-5, 0, 0) : c.lands_near;
+        // At the mesh's edge: 0.6 m inside the ground, and in a corner avoidance keeps it off.
+        EXPECT_LT(std::hypot(p.x - near.x, p.z - near.z), std::isnan(c.lands_near.x) ? 0.01f : 1.2f) << p.x << " " << p.z;
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find(c.warning), std::string::npos) << warnings_[0];
+    }
+
+    // Positions: an agent moved far away is off the mesh and says so; it walks again once back.
+    warnings_.clear();
+    for (const glm::vec3& far : {glm::vec3(-1e30f, 1e-38f, 2147483647.0f), glm::vec3(nan, 0, 0), glm::vec3(0, -inf, 0)}) {
+        entity("Walker").transform().set_position(far);
+        frames(2);
+        agent("Walker").set_destination({5, 0, 5});
+        EXPECT_FALSE(agent("Walker").on_mesh());
+    }
+    EXPECT_EQ(warnings_.size(), 1u);  // "is not on the navigation mesh", once
+    entity("Walker").transform().set_position({-5, 0, 0});
+    agent("Walker").set_destination({5, 0, 5});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 5}, 0.1f));
+
+    // The nearest point: far points and huge search distances stay within the mesh's bounds.
+    EXPECT_FALSE(nav().nearest_point({1e30f, 0, 0}, 1e28f).has_value());
+    EXPECT_FALSE(nav().nearest_point({nan, 0, 0}, 1e28f).has_value());
+    EXPECT_FALSE(nav().nearest_point({0, 0, 0}, nan).has_value());
+    const auto edge = nav().nearest_point({100, 0, 0}, 1e28f);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_NEAR(edge->x, 14.4f, 0.3f);
+    const auto everywhere = nav().nearest_point({100, 0, 0}, inf);
+    ASSERT_TRUE(everywhere.has_value());
+    EXPECT_NEAR(everywhere->x, 14.4f, 0.3f);
 }
 
 TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {

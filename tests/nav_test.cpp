@@ -2,7 +2,11 @@
 // reaching a destination around an obstacle, off the mesh, an unreachable destination, stopping,
 // switching off, avoiding each other.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <recastnavigation/DetourNavMesh.h>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
@@ -574,9 +579,106 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
     EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find("Detour refused its data"), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].find("its tile is shorter than a tile header"), std::string::npos) << warnings_[0];
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
     EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+}
+
+// A cache file whose tile was changed and whose length and hash were then made to fit passes
+// the file's own checks: the tile is checked before Detour trusts it.
+TEST_F(Nav, TamperedTileWithAMatchingHashIsRefusedAndRebuilt) {
+    const Triangles t = walled_ground();
+    const std::uint64_t key = rb::nav_cache_key(t.vertices, t.indices, nav().settings());
+    const rb::NavMeshCache cache(cache_.path());
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const int polygons = nav().last_build().polygons;
+    const rb::NavMeshCache::Read good = cache.read(key);
+    ASSERT_EQ(good.outcome, rb::NavMeshCache::Outcome::hit);
+    dtMeshHeader header;
+    std::memcpy(&header, good.data.data(), sizeof(header));
+    // Where the parts of the tile start (as Detour lays them out, four-byte aligned).
+    const std::size_t polys = sizeof(dtMeshHeader) + 12 * static_cast<std::size_t>(header.vertCount);
+    const std::size_t detail_tris = good.data.size() - sizeof(dtBVNode) * static_cast<std::size_t>(header.bvNodeCount) -
+                                    4 * static_cast<std::size_t>(header.detailTriCount);
+    const std::size_t nodes = good.data.size() - sizeof(dtBVNode) * static_cast<std::size_t>(header.bvNodeCount);
+
+    Triangles other;
+    other.plane(-40, -40, -20, -20);
+    ASSERT_TRUE(nav().build(other.vertices, other.indices));
+    const std::vector<unsigned char> other_tile = cache.read(rb::nav_cache_key(other.vertices, other.indices, nav().settings())).data;
+
+    using Bytes = std::vector<unsigned char>;
+    auto with_int = [](Bytes d, std::size_t at, std::int32_t v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    auto with_u16 = [](Bytes d, std::size_t at, std::uint16_t v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    auto with_float = [](Bytes d, std::size_t at, float v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    Bytes inflated = with_int(good.data, offsetof(dtMeshHeader, bvNodeCount), 1'000'000);
+    inflated.resize(inflated.size() + sizeof(dtBVNode) * (1'000'000 - static_cast<std::size_t>(header.bvNodeCount)), 0xff);
+    struct Case {
+        const char* what;
+        Bytes data;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a negative vertex count", with_int(good.data, offsetof(dtMeshHeader, vertCount), -1000), "negative count"},
+        {"more vertices than the data holds", with_int(good.data, offsetof(dtMeshHeader, vertCount), header.vertCount + 100),
+         "do not match the tile's size"},
+        {"a search tree of a million nodes, the data grown to fit", inflated, "larger than its polygons need"},
+        {"a polygon naming a vertex past the last", with_u16(good.data, polys + offsetof(dtPoly, verts), 60000),
+         "names a vertex it does not have"},
+        {"a polygon naming a neighbour past the last", with_u16(good.data, polys + offsetof(dtPoly, neis), 60000),
+         "names a neighbour it does not have"},
+        {"a detail triangle naming a point past the last", with_int(good.data, detail_tris, 0x00ffffff),
+         "a detail triangle of its tile names a point"},
+        {"a tree node leading out of the tree", with_int(good.data, nodes + offsetof(dtBVNode, i), -100000),
+         "leads out of the tree"},
+        {"a vertex far outside", with_float(good.data, sizeof(dtMeshHeader), 1e30f), "a vertex of its tile lies outside"},
+        {"bounds moved", with_float(good.data, offsetof(dtMeshHeader, bmax), 500.0f), "not those of this ground"},
+        {"built for larger agents", with_float(good.data, offsetof(dtMeshHeader, walkableRadius), 2.0f), "other agents"},
+        {"another ground's tile", other_tile, "not those of this ground"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string problem;
+        ASSERT_TRUE(cache.write(key, c.data, problem)) << problem;  // length and hash fit
+        warnings_.clear();
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+        EXPECT_EQ(nav().last_build().polygons, polygons);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find(c.says), std::string::npos) << warnings_[0];
+        // Rebuilt over: the next opening reads it.
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+    }
+    // The agent walks around the wall on the mesh read last.
+    agent("Walker").set_destination({5, 0, 0});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+}
+
+TEST_F(Nav, CacheFileThatIsNoRegularFileIsNotOpened) {
+    const Triangles t = walled_ground();
+    const fs::path file = rb::NavMeshCache(cache_.path()).file_for(rb::nav_cache_key(t.vertices, t.indices, nav().settings()));
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // a reader would wait for a writer for ever
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("it is not a regular file"), std::string::npos) << warnings_[0];
+    EXPECT_TRUE(fs::is_regular_file(file));  // written over
+    fs::remove(file);
+    fs::create_directory(file);
+    warnings_.clear();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    ASSERT_GE(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("it is not a regular file"), std::string::npos) << warnings_[0];
 }
 
 TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <recastnavigation/DetourAlloc.h>
@@ -19,6 +20,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_cache.h"
 #include "engine/nav/nav_ptr.h"
+#include "engine/nav/nav_tile_check.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/physics/physics_world.h"
 #include "engine/transform.h"
@@ -40,8 +42,9 @@ constexpr int stall_frames = 30;
 constexpr float turn_min_speed = 0.05f;  // [m/s]
 // Detour finds tiles and cells from positions in float arithmetic: a point far off the mesh
 // (1e30) indexes past its tiles, and search extents of that size loop for ever. Every point a
-// query takes is first brought to within this much of the mesh's bounds.
-constexpr float reach_margin = 10.0f;  // [m]
+// query takes is first brought to within this much of the mesh's bounds (farther than any
+// destination a scene means: an unreachable one 30 m off the ground is walked to as before).
+constexpr float reach_margin = 1000.0f;  // [m]
 // Crowd parameters beyond these are no agent's (and overflow Detour's velocity sums).
 constexpr float max_agent_speed = 1000.0f;          // [m/s]
 constexpr float max_agent_acceleration = 10000.0f;  // [m/s²]
@@ -343,6 +346,18 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     if (!vertices.empty() && !indices.empty()) {
         key = nav_cache_key(vertices, indices, m.settings);
         NavMeshCache::Read cached = m.cache.read(key);
+        if (cached.outcome == NavMeshCache::Outcome::hit) {
+            // A file whose length and hash were made to fit passes the cache's checks: the tile
+            // itself is checked before Detour trusts it.
+            glm::vec3 lo = vertices.front();
+            glm::vec3 hi = vertices.front();
+            for (const glm::vec3& v : vertices) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+            cached.problem = nav_tile_fault(cached.data, lo, hi, m.settings);
+            if (!cached.problem.empty()) cached.outcome = NavMeshCache::Outcome::rejected;
+        }
         if (cached.outcome == NavMeshCache::Outcome::hit && !m.load(cached.data)) {
             cached.outcome = NavMeshCache::Outcome::rejected;
             cached.problem = "Detour refused its data";

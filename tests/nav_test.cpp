@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_builder.h"
 #include "engine/nav/nav_mesh_cache.h"
 #include "engine/nav/navigation.h"
 #include "engine/registry.h"
@@ -145,6 +147,105 @@ TEST_F(Nav, NothingWalkableLeavesNoMesh) {
     frames(10);
     EXPECT_EQ(at("Walker"), glm::vec3(-5, 0, 0));
     EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(Nav, GroundRecastsArithmeticCannotHoldIsRefusedBeforeTheBuild) {
+    // Recast's rasteriser smashes its stack on a 40 m box at 8.4e6 m (float's spacing there is
+    // 1 m); within 65,536 m of the origin the ground builds.
+    struct Case {
+        glm::vec3 corner;
+        bool builds;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{{60000, 0, -60000}, true}, Case{{-65490, 0, 0}, true}, Case{{1e7f, 0, 1e7f}, false},
+                          Case{{70000, 0, 0}, false}, Case{{0, 1e30f, 0}, false}, Case{{nan, 0, 0}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.corner.x << " " << c.corner.y << " " << c.corner.z);
+        Triangles t;
+        t.plane(c.corner.x, c.corner.z, c.corner.x + 40, c.corner.z + 40, c.corner.y);
+        EXPECT_EQ(nav().build(t.vertices, t.indices), c.builds);
+        if (c.builds) {
+            const glm::vec3 middle = c.corner + glm::vec3(20, 0, 20);
+            const auto on = nav().nearest_point(middle, 0.5f);
+            ASSERT_TRUE(on.has_value());
+            EXPECT_LT(glm::distance(*on, middle), 0.2f);
+        } else {
+            EXPECT_NE(nav().last_build().problem.find(std::isnan(c.corner.x) ? "not finite" : "within 65536 m of the origin"),
+                      std::string::npos)
+                << nav().last_build().problem;
+        }
+    }
+}
+
+TEST(NavBuild, BuildsBeyondTheirCellsTimeOrMemoryStopWithTheReason) {
+    Triangles t;
+    t.plane(-100, -100, 100, 100);
+    for (int i = 0; i < 40; ++i) t.box({-90.0f + 4.0f * i, 0, -5}, {-89.0f + 4.0f * i, 2, 5});
+    struct Case {
+        const char* what;
+        void (*limit)(rb::NavBuildSettings&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cells", [](rb::NavBuildSettings& s) { s.max_cells = 400'000; },
+         "the walkable ground is too large: 667 × 667 cells of 0.3 m, at most 400000 in all"},
+        {"time", [](rb::NavBuildSettings& s) { s.max_seconds = 0.0; }, "building the navigation mesh took more than 0 s"},
+        {"memory", [](rb::NavBuildSettings& s) { s.max_span_bytes = 4u << 20; },
+         "building the navigation mesh needs more than 4 MB"},
+    };
+    const rb::NavBuildResult whole = rb::build_nav_mesh(t.vertices, t.indices, rb::NavBuildSettings{});
+    EXPECT_TRUE(whole.problem.empty()) << whole.problem;
+    for (const Case& c : cases) {
+        rb::NavBuildSettings s;
+        c.limit(s);
+        const rb::NavBuildResult r = rb::build_nav_mesh(t.vertices, t.indices, s);
+        EXPECT_TRUE(r.data.empty()) << c.what;
+        EXPECT_EQ(r.problem, c.says) << c.what;
+    }
+    // A 1,890 m box (just under the 40 M cells one tile may hold) once took 17 s and 2 GB to end
+    // in "no walkable ground wide enough"; now it is refused before a cell is made.
+    Triangles huge;
+    huge.box({-945, -1, -945}, {945, 0, 945});
+    const auto started = std::chrono::steady_clock::now();
+    const rb::NavBuildResult r = rb::build_nav_mesh(huge.vertices, huge.indices, rb::NavBuildSettings{});
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+    EXPECT_EQ(r.problem, "the walkable ground is too large: 6300 × 6300 cells of 0.3 m, at most 4000000 in all");
+}
+
+TEST(NavBuild, GroundABuildWouldRefuseIsASceneErrorAtItsNavSurface) {
+    rb::test::TempDir dir("rb-nav-test");
+    struct Case {
+        const char* ground;  // position and size of the box under the NavSurface
+        const char* says;    // "" when the scene reads cleanly
+    };
+    const Case cases[] = {
+        {R"("position": [64000, 0, 0], "components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ])",
+         ""},
+        {R"("position": [1e7, 0, 1e7], "components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ])",
+         "the walkable ground reaches (1e+07, -0.5, 9.99998e+06); navigation holds ground within 65536 m of the origin"},
+        // The collider on a child far away counts too; a trigger does not.
+        {R"("components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ],
+            "children": [ { "name": "Far", "position": [0, 0, 8e6], "components": [ { "type": "BoxCollider" } ] },
+                          { "name": "Sensor", "position": [9e6, 0, 0], "components": [ { "type": "BoxCollider", "fields": { "trigger": true } } ] } ])",
+         "the walkable ground reaches (-0.5, -0.5, 8e+06)"},
+        {R"("components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [1890, 1, 1890] } } ])",
+         "the walkable ground is too large: 6300 × 6300 cells of 0.3 m, at most 4000000 in all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground);
+        std::ofstream(dir.path() / "build.json") << R"({ "scenes": ["ground.json"] })";
+        std::ofstream(dir.path() / "ground.json", std::ios::trunc)
+            << R"({ "entities": [ { "name": "Other" }, { "name": "Ground", )" << c.ground << " } ] }";
+        std::vector<rb::SceneError> errors;
+        rb::SceneLibrary::load(dir.path(), rb::game_registry(), errors);
+        if (!*c.says) {
+            EXPECT_TRUE(errors.empty()) << errors.front().text();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].file, "ground.json");
+        EXPECT_EQ(errors[0].pointer, "/entities/1/components/0");
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+    }
 }
 
 TEST_F(Nav, SceneMeshComesFromTheSolidCollidersUnderNavSurfaces) {

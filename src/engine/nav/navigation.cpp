@@ -343,7 +343,8 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     const auto started = std::chrono::steady_clock::now();
     BuildReport report;
     std::uint64_t key = 0;
-    if (!vertices.empty() && !indices.empty()) {
+    // Ground the build refuses is not looked up either: no file may bring it in.
+    if (!vertices.empty() && !indices.empty() && nav_ground_fault(vertices).empty()) {
         key = nav_cache_key(vertices, indices, m.settings);
         NavMeshCache::Read cached = m.cache.read(key);
         if (cached.outcome == NavMeshCache::Outcome::hit) {

@@ -1,5 +1,7 @@
 #include "game/play/Spaner.h"
 
+#include <algorithm>
+
 #include "engine/game.h"
 #include "game/menus/PositionManager.h"
 
@@ -11,12 +13,20 @@ void Spaner::start() {
     instance = this;
     spaner = true;
     Orignaltime = SpanTimer;
+    spawned_.reserve(max_live);
+}
+
+std::size_t Spaner::live() const {
+    return static_cast<std::size_t>(std::count_if(spawned_.begin(), spawned_.end(), [](const Ref<Entity>& e) { return e.get() != nullptr; }));
 }
 
 void Spaner::update() {
     // The timer runs on game time and keeps running down while spawning is off.
     SpanTimer -= game().clock().dt();
     if (SpanTimer > 0.0f || !spaner) return;
+    std::erase_if(spawned_, [](const Ref<Entity>& e) { return e.get() == nullptr; });
+    // At the cap the spawn waits, due, for a creature to go.
+    if (spawned_.size() >= max_live) return;
     SpanTimer = Orignaltime;
 
     const std::int32_t kinds = Rng::size_bound(Enemies.size());
@@ -39,8 +49,9 @@ void Spaner::update() {
     const std::int32_t a = game().rng().range(0, kinds - 1);
     const std::int32_t i = game().rng().range(0, places - 1);
     const Entity* place = set->child(static_cast<std::size_t>(i));
-    game().scenes().instantiate(Enemies[static_cast<std::size_t>(a)], place->transform().position(),
-                                glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (Entity* copy = game().scenes().instantiate(Enemies[static_cast<std::size_t>(a)], place->transform().position(),
+                                                   glm::quat(1.0f, 0.0f, 0.0f, 0.0f)))
+        spawned_.emplace_back(copy);
 }
 
 void Spaner::describe(Describe<Spaner>& d) {

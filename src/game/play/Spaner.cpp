@@ -1,6 +1,7 @@
 #include "game/play/Spaner.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/game.h"
 #include "game/menus/PositionManager.h"
@@ -13,7 +14,8 @@ void Spaner::start() {
     instance = this;
     spaner = true;
     Orignaltime = SpanTimer;
-    spawned_.reserve(max_live);
+    // Room for a level's horde at once: spawning allocates only past that.
+    spawned_.reserve(static_cast<std::size_t>(std::clamp(max_live, 0, 64)));
 }
 
 std::size_t Spaner::live() const {
@@ -26,7 +28,7 @@ void Spaner::update() {
     if (SpanTimer > 0.0f || !spaner) return;
     std::erase_if(spawned_, [](const Ref<Entity>& e) { return e.get() == nullptr; });
     // At the cap the spawn waits, due, for a creature to go.
-    if (spawned_.size() >= max_live) return;
+    if (static_cast<std::int64_t>(spawned_.size()) >= max_live) return;
     SpanTimer = Orignaltime;
 
     const std::int32_t kinds = Rng::size_bound(Enemies.size());
@@ -54,11 +56,16 @@ void Spaner::update() {
         spawned_.emplace_back(copy);
 }
 
+void Spaner::check(SceneCheck& report) const {
+    if (max_live < 0) report.error("/max_live", "the most creatures alive at once is 0 or more, got " + std::to_string(max_live));
+}
+
 void Spaner::describe(Describe<Spaner>& d) {
     d.field<&Spaner::SpanTimer>("SpanTimer");
     d.field<&Spaner::Orignaltime>("Orignaltime");
     d.field<&Spaner::Enemies>("Enemies");
     d.field<&Spaner::spaner>("spaner");
+    d.field<&Spaner::max_live>("max_live");
     d.handler<&Spaner::OnLevelComplete>("OnLevelComplete");
 }
 

@@ -3,6 +3,7 @@
 // spawn place of the spawn point the player started from, until the level ends.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/registry.h"
@@ -26,18 +27,20 @@ public:
     static void describe(Describe<Spaner>& d);
     static void reset_statics() { instance = nullptr; }
 
-    // At most this many of its copies live at once: a spawn that is due while they do waits
-    // (the timer stays run down) until one of them is removed, and then happens at once. Without
-    // it a level played on grows by one creature every interval for as long as it lasts, and
-    // every frame costs more than the last.
-    static constexpr std::size_t max_live = 16;
+    // At most this many of its copies live at once (0: none): a spawn that is due while they do
+    // waits (the timer stays run down) until one of them is removed, and then happens at once.
+    // Without it a level played on grows by one creature every interval for as long as it
+    // lasts, and every frame costs more than the last.
+    std::int32_t max_live = 16;
+
     // How many of its copies are alive now.
     std::size_t live() const;
+    void check(SceneCheck& report) const;
 
 private:
     // The spawn step recurs every interval: a scene that cannot spawn is reported once.
     bool warned_ = false;
-    std::vector<Ref<Entity>> spawned_;  // its copies; removed ones read null (room for max_live)
+    std::vector<Ref<Entity>> spawned_;  // its copies; removed ones read null
 };
 
 }  // namespace rb

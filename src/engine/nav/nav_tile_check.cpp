@@ -83,8 +83,9 @@ std::string nav_tile_fault(const std::vector<unsigned char>& data, const glm::ve
         const auto v = at<std::array<float, 3>>(data, detail_verts + 12 * i);
         if (!inside(v.data())) return "a detail vertex of its tile lies outside the tile";
     }
+    auto poly_at = [&](std::int64_t i) { return at<dtPoly>(data, polys + static_cast<std::int64_t>(sizeof(dtPoly)) * i); };
     for (std::int64_t i = 0; i < h.polyCount; ++i) {
-        const auto p = at<dtPoly>(data, polys + static_cast<std::int64_t>(sizeof(dtPoly)) * i);
+        const auto p = poly_at(i);
         if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON || p.getType() != DT_POLYTYPE_GROUND)
             return "a polygon of its tile is no ground polygon";
         for (int k = 0; k < p.vertCount; ++k) {
@@ -94,13 +95,38 @@ std::string nav_tile_fault(const std::vector<unsigned char>& data, const glm::ve
             if ((nei & DT_EXT_LINK) != 0 || (nei != 0 && nei - 1 >= h.polyCount))
                 return "a polygon of its tile names a neighbour it does not have";
         }
+    }
+    // Every polygon is whole from here on: its neighbours may be looked at.
+    for (std::int64_t i = 0; i < h.polyCount; ++i) {
+        const auto p = poly_at(i);
+        // Neighbours share their edge both ways, as Recast builds them: a walk along a ray or a
+        // path from one to the next then never comes back round (Detour's ray walk has no end
+        // of its own).
+        for (int k = 0; k < p.vertCount; ++k) {
+            if (p.neis[k] == 0) continue;
+            const auto q = poly_at(p.neis[k] - 1);
+            const unsigned short a = p.verts[k], b = p.verts[(k + 1) % p.vertCount];
+            bool shared = false;
+            for (int m = 0; m < q.vertCount && !shared; ++m)
+                shared = q.verts[m] == b && q.verts[(m + 1) % q.vertCount] == a && q.neis[m] == i + 1;
+            if (!shared) return "two polygons of its tile do not share the edge between them";
+        }
         const auto d = at<dtPolyDetail>(data, details + static_cast<std::int64_t>(sizeof(dtPolyDetail)) * i);
         if (std::int64_t{d.vertBase} + d.vertCount > h.detailVertCount || std::int64_t{d.triBase} + d.triCount > h.detailTriCount)
             return "a detail mesh of its tile names points or triangles it does not have";
-        for (std::int64_t t = 0; t < d.triCount; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (data[static_cast<std::size_t>(detail_tris + 4 * (std::int64_t{d.triBase} + t) + k)] >= p.vertCount + d.vertCount)
+        // Detour's closest point on a polygon is the nearest of its detail triangles' boundary
+        // edges: with no triangle, or no edge marked as the polygon's boundary, it reads a null
+        // edge. Every polygon has a boundary, so a built detail mesh marks some.
+        bool boundary = false;
+        for (std::int64_t t = 0; t < d.triCount; ++t) {
+            const std::size_t tri = static_cast<std::size_t>(detail_tris + 4 * (std::int64_t{d.triBase} + t));
+            for (int k = 0; k < 3; ++k) {
+                if (data[tri + static_cast<std::size_t>(k)] >= p.vertCount + d.vertCount)
                     return "a detail triangle of its tile names a point it does not have";
+                boundary = boundary || (dtGetDetailTriEdgeFlags(data[tri + 3], k) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+            }
+        }
+        if (!boundary) return "a detail mesh of its tile has no edge on its polygon's boundary";
     }
     for (std::int64_t i = 0; i < h.bvNodeCount; ++i) {
         const auto n = at<dtBVNode>(data, nodes + static_cast<std::int64_t>(sizeof(dtBVNode)) * i);

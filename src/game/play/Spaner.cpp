@@ -18,10 +18,6 @@ void Spaner::start() {
     spawned_.reserve(static_cast<std::size_t>(std::clamp(max_live, 0, 64)));
 }
 
-std::size_t Spaner::live() const {
-    return static_cast<std::size_t>(std::count_if(spawned_.begin(), spawned_.end(), [](const Ref<Entity>& e) { return e.get() != nullptr; }));
-}
-
 void Spaner::update() {
     // The timer runs on game time and keeps running down while spawning is off.
     SpanTimer -= game().clock().dt();

@@ -1,8 +1,8 @@
 #pragma once
 // The enemy spawner: every interval of game time, a copy of a random enemy template at a random
-// spawn place of the spawn point the player started from, until the level ends.
+// spawn place of the spawn point the player started from, until the level ends, with at most
+// max_live of its copies alive at once.
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,8 +33,6 @@ public:
     // lasts, and every frame costs more than the last.
     std::int32_t max_live = 16;
 
-    // How many of its copies are alive now.
-    std::size_t live() const;
     void check(SceneCheck& report) const;
 
 private:

@@ -3,8 +3,9 @@
 // tile's header: a negative or inflated count makes it read and write past the data, and a
 // polygon naming a vertex or neighbour it does not have sends queries out of the tile. A cache
 // file whose length and hash were made to fit passes the cache's own checks, so the tile itself
-// is checked: its layout against its size, every index against its count, and its bounds and
-// agent sizes against what this build would have made from its input.
+// is checked: its layout against its size, every index against its count, its polygons'
+// neighbours and detail meshes against what Detour's queries take for granted, and its bounds
+// and agent sizes against what this build would have made from its input.
 
 #include <string>
 #include <vector>

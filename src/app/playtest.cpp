@@ -20,7 +20,9 @@
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/ui/button.h"
+#include "game/play/CollissionController.h"
 #include "game/play/LookAtTargetController.h"
+#include "kits/vehicle/fork_lift.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -35,6 +37,7 @@ enum class Task {
     follow_pointer,  // drive to the pointer's target, goal after goal, until the level is complete
     endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
     park,            // drive to the pointer's target and stop in it, goal after goal
+    lift,            // run the forks under the load, raise it, carry it to the pointer's target
 };
 
 // How a kind's level is lost by a player.
@@ -43,6 +46,7 @@ enum class Loss {
     idle,            // let go of everything until the countdown runs out
     into_water,      // drive into the nearest water
     off_course,      // full throttle on full lock, off the track
+    set_down,        // lift the load as for a win, then lower it to the ground there
 };
 
 struct Kind {
@@ -95,9 +99,9 @@ const std::vector<Kind>& kinds() {
          Loss::into_creatures},
         {"parking", saved_cash, bought_level(4), 2, Task::park, Loss::idle},
         {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
-        {"crate", saved_cash, bought_level(6)},
+        {"crate", saved_cash, bought_level(6), 2, Task::lift, Loss::set_down},
         {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
-        {"cargo", saved_cash, bought_level(8)},
+        {"cargo", saved_cash, bought_level(8), 2, Task::park, Loss::idle},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
         {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
@@ -115,6 +119,8 @@ constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring
 constexpr double endless_drive = 60.0;     // [s] an endless run ahead of the creatures before leaving
 constexpr float arrived = 1.0f;            // [m] this near a goal to stop on, the vehicle stands
 constexpr float stop_deceleration = 2.0f;  // [m/s²] the braking a driver plans with toward a stop
+constexpr float under_load = 0.3f;         // [m] the forks' middle this near the load's, they are under it
+constexpr float carry_height = 0.8f;       // [m] the forks raised this high carry the load clear of the ground
 
 // The first active entity of that name anywhere in the open scene, in hierarchy order.
 Entity* find_active(const std::vector<std::unique_ptr<Entity>>& level, std::string_view name) {
@@ -198,6 +204,7 @@ private:
     void release(std::vector<std::string>& lines) {
         axis(lines, "Horizontal", 0.0f, steer_);
         axis(lines, "Vertical", 0.0f, throttle_);
+        axis(lines, "Lift", 0.0f, lift_);
     }
 
     // A button a player can press: shown, and taking presses.
@@ -273,6 +280,7 @@ private:
             Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
                           : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
                                                              : nullptr;
+            if (kind_.loss == Loss::set_down) return lift_load(level, lines);
             if (kind_.loss == Loss::off_course) {
                 axis(lines, "Horizontal", 1.0f, steer_);
                 axis(lines, "Vertical", 1.0f, throttle_);
@@ -288,8 +296,56 @@ private:
             return true;
         }
         if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
+        if (kind_.task == Task::lift) return lift_load(level, lines);
         Entity* goal = LookAtTargetController::Target.get();
         drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
+        return true;
+    }
+
+    // The fork lift's task, as its driver sees it: while the pointer shows the load, creep up until
+    // the forks are under it and raise them; with the load up, drive to where the pointer shows
+    // (to win), or lower it to the ground where it is (to lose).
+    bool lift_load(const std::vector<std::unique_ptr<Entity>>& level, std::vector<std::string>& lines) {
+        Vehicle* vehicle = driven_vehicle(level);
+        ForkLift* lift = vehicle ? vehicle->entity().get_component<ForkLift>() : nullptr;
+        Entity* forks = lift ? lift->forks.get() : nullptr;
+        Entity* goal = LookAtTargetController::Target.get();
+        if (!forks || !goal || !goal->active_in_scene()) {
+            release(lines);
+            lines.push_back("frames 6");
+            return true;
+        }
+        const bool on_load = goal->get_component<CollissionController>() != nullptr;
+        if (on_load && !raising_) {
+            glm::vec3 gap = goal->transform().position() - forks->transform().position();
+            gap.y = 0.0f;
+            if (glm::length(gap) > under_load) {
+                drive(level, goal, true, lines, forks, under_load);
+                return true;
+            }
+            raising_ = true;
+        }
+        if (raising_ && lift->height() < carry_height) {
+            // Standing still under the load while the forks go up.
+            axis(lines, "Horizontal", 0.0f, steer_);
+            axis(lines, "Vertical", vehicle->forward_speed() > 0.2f ? -1.0f : 0.0f, throttle_);
+            axis(lines, "Lift", 1.0f, lift_);
+            lines.push_back("frames 3");
+            return true;
+        }
+        if (raising_) {
+            raising_ = false;
+            carrying_ = true;
+        }
+        if (carrying_ && aim_ == Aim::loss) {
+            axis(lines, "Horizontal", 0.0f, steer_);
+            axis(lines, "Vertical", vehicle->forward_speed() > 0.2f ? -1.0f : 0.0f, throttle_);
+            axis(lines, "Lift", -1.0f, lift_);
+            lines.push_back("frames 6");
+            return true;
+        }
+        axis(lines, "Lift", 0.0f, lift_);
+        drive(level, goal, false, lines);
         return true;
     }
 
@@ -372,9 +428,11 @@ private:
     }
 
     // A closed loop on what the screen shows: steer toward the goal (no goal: straight on),
-    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill on
-    // the goal, back out when stuck.
-    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines) {
+    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill with
+    // `from` (the vehicle, or a part of it such as the forks) within `arrive` of the goal, back
+    // out when stuck.
+    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines,
+               const Entity* from = nullptr, float arrive = arrived) {
         Vehicle* vehicle = driven_vehicle(level);
         float steer = 0.0f;
         float throttle = 0.0f;
@@ -389,8 +447,12 @@ private:
             if (goal) {
                 glm::vec3 to = goal->transform().position() - body.position();
                 to.y = 0.0f;
-                distance = glm::length(to);
                 angle = std::atan2(glm::dot(to, right), glm::dot(to, forward));
+                if (from) {
+                    to = goal->transform().position() - from->transform().position();
+                    to.y = 0.0f;
+                }
+                distance = glm::length(to);
             }
             if (backing_ > 0.0f) {
                 backing_ -= step_seconds;
@@ -400,8 +462,8 @@ private:
                 steer = std::clamp(angle / glm::radians(std::max(vehicle->max_steer, 1.0f)), -1.0f, 1.0f);
                 const float turn = std::min(std::fabs(angle), 1.5f) / 1.5f;
                 // Toward a goal to stop on, no faster than a gentle braking curve leaves room for.
-                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrived, 0.0f));
-                const float wanted = stop && distance < arrived ? 0.0f
+                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrive, 0.0f));
+                const float wanted = stop && distance < arrive ? 0.0f
                                      : stop ? std::clamp(room, 1.5f, 12.0f) * (1.0f - 0.6f * turn)
                                             : std::clamp(distance * 0.6f, 4.0f, 18.0f) * (1.0f - 0.6f * turn);
                 // Braking is a negative throttle only while rolling forward: standing, it reverses.
@@ -431,6 +493,9 @@ private:
     std::string leave_path_;
     float steer_ = 0.0f;
     float throttle_ = 0.0f;
+    float lift_ = 0.0f;
+    bool raising_ = false;   // the forks go up under the load
+    bool carrying_ = false;  // the load is up
     float stuck_ = 0.0f;
     float backing_ = 0.0f;
     bool reached_ = false;

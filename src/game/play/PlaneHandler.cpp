@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "game/play/BusGate.h"
 #include "game/play/ImageController.h"
+#include "game/play/LoopMissionController.h"
 #include "game/play/UIManager.h"
 
 namespace rb {
@@ -43,6 +44,8 @@ void PlaneHandler::update() {
     if (BusGate* gate = BusGate::instance.get()) gate->isbusparked = true;
     if (UIManager* ui = UIManager::instance.get()) ui->OnParkingEnter();
     countDown = hold_seconds;
+    // A load is the cargo level's mission.
+    if (LoopMissionController* counter = LoopMissionController::Instance.get()) counter->OnSurvivalComplete();
 }
 
 void PlaneHandler::describe(Describe<PlaneHandler>& d) {

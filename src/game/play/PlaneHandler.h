@@ -1,7 +1,7 @@
 #pragma once
 // A loading zone (the hold of the cargo aircraft): a vehicle part tagged "Change" that stays in
-// its trigger volume for 5 seconds is loaded, once: the zone hides and the HUD freezes the
-// vehicle.
+// its trigger volume for 5 seconds is loaded, once: the zone hides, the HUD freezes the
+// vehicle and the load counts one mission.
 
 #include "game/play/before_first_frame.h"
 

@@ -38,6 +38,7 @@ enum class Task {
     endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
     park,            // drive to the pointer's target and stop in it, goal after goal
     lift,            // run the forks under the load, raise it, carry it to the pointer's target
+    load,            // park in the pointer's target; once loaded there, drive out and back away to the next
 };
 
 // How a kind's level is lost by a player.
@@ -101,7 +102,7 @@ const std::vector<Kind>& kinds() {
         {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
         {"crate", saved_cash, bought_level(6), 2, Task::lift, Loss::set_down},
         {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
-        {"cargo", saved_cash, bought_level(8), 2, Task::park, Loss::idle},
+        {"cargo", saved_cash, bought_level(8), 2, Task::load, Loss::idle},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
         {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
@@ -297,8 +298,15 @@ private:
         }
         if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
         if (kind_.task == Task::lift) return lift_load(level, lines);
+        if (kind_.task == Task::load && loaded_and_held(game)) {
+            // Held in the hold with the driving controls gone: the player presses the way out.
+            release(lines);
+            input(lines, "click " + script_word(drive_out));
+            lines.push_back("frames 3");
+            return true;
+        }
         Entity* goal = LookAtTargetController::Target.get();
-        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
+        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park || kind_.task == Task::load, lines);
         return true;
     }
 
@@ -347,6 +355,28 @@ private:
         axis(lines, "Lift", 0.0f, lift_);
         drive(level, goal, false, lines);
         return true;
+    }
+
+    static constexpr std::string_view drive_out = "Missions/Group8/DriveOut";
+
+    // Where to steer for a goal entered from behind along its forward (a hold, up its ramp):
+    // a point on that line in front of the goal, nearer the goal the nearer the vehicle is to
+    // the line's end; other tasks steer for the goal itself.
+    glm::vec3 lined_up(const Entity& goal, const glm::vec3& from) const {
+        const glm::vec3 at = goal.transform().position();
+        if (kind_.task != Task::load) return at;
+        glm::vec3 ahead = goal.transform().forward();
+        ahead.y = 0.0f;
+        if (glm::dot(ahead, ahead) < 1e-6f) return at;
+        ahead = glm::normalize(ahead);
+        const float behind = std::max(glm::dot(at - from, ahead), 0.0f);
+        return at - ahead * std::min(0.6f * behind, 14.0f);
+    }
+
+    // The vehicle is loaded: its driving controls are hidden while the way out can be pressed.
+    static bool loaded_and_held(Game& game) {
+        const Entity* controls = game.scenes().find("HUD/Main/DrivingControls");
+        return controls && !controls->active_in_scene() && pressable(game, drive_out);
     }
 
     // The active entity with the tag nearest the player's vehicle; null when there is none.
@@ -445,7 +475,7 @@ private:
             float angle = 0.0f;
             float distance = 40.0f;
             if (goal) {
-                glm::vec3 to = goal->transform().position() - body.position();
+                glm::vec3 to = lined_up(*goal, body.position()) - body.position();
                 to.y = 0.0f;
                 angle = std::atan2(glm::dot(to, right), glm::dot(to, forward));
                 if (from) {
@@ -454,7 +484,14 @@ private:
                 }
                 distance = glm::length(to);
             }
-            if (backing_ > 0.0f) {
+            // A goal well behind, as the next hold is from inside the last one: back straight out
+            // until it is ahead enough to turn to.
+            if (kind_.task == Task::load && goal)
+                reversing_ = std::fabs(angle) > (reversing_ ? 0.9f : 1.2f);
+            if (reversing_) {
+                steer = 0.0f;
+                throttle = -1.0f;
+            } else if (backing_ > 0.0f) {
                 backing_ -= step_seconds;
                 steer = angle > 0.0f ? -1.0f : 1.0f;
                 throttle = -1.0f;
@@ -494,6 +531,7 @@ private:
     float steer_ = 0.0f;
     float throttle_ = 0.0f;
     float lift_ = 0.0f;
+    bool reversing_ = false;  // backing away from a goal behind
     bool raising_ = false;   // the forks go up under the load
     bool carrying_ = false;  // the load is up
     float stuck_ = 0.0f;

@@ -107,6 +107,7 @@ public:
         recorder_.framed(real_dt);
         if (extra_) extra_->framed(real_dt);
     }
+    bool stopped() const override { return extra_ && extra_->stopped(); }
     void finished() override {
         recorder_.finished();
         if (extra_) extra_->finished();
@@ -147,15 +148,24 @@ public:
 
     // The log sink, set before the game exists so start-up lines reach the transcript too.
     void log_line(LogLevel level, std::string_view line) {
+        if (level == LogLevel::info && !print_info_) {
+            events_.push_back("log: " + std::string(line));
+            return;
+        }
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
         emit(prefix + std::string(line));
     }
 
+    void print_info(bool print) { print_info_ = print; }
+
     int run() {
         listener_.started(*game_);
         if (host_) host_->attach(*game_, listener_);
-        for (const ScriptStep& step : script_.steps) carry_out(step);
-        if (pilot_) fly();
+        for (const ScriptStep& step : script_.steps) {
+            if (listener_.stopped()) break;
+            carry_out(step);
+        }
+        if (pilot_ && !listener_.stopped()) fly();
         if (host_) host_->finished(*game_);
         listener_.finished();
         const int status = failed_ == 0 ? 0 : 1;
@@ -179,7 +189,7 @@ private:
     void fly() {
         int line = script_.steps.empty() ? 0 : script_.steps.back().line;
         std::vector<std::string> lines;
-        while (!game_->has_quit() && pilot_->next(*game_, lines)) {
+        while (!game_->has_quit() && !listener_.stopped() && pilot_->next(*game_, lines)) {
             for (const std::string& text : lines) {
                 ++line;
                 auto parsed = parse_script(text, "pilot", opened_);
@@ -234,7 +244,7 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+        for (std::uint64_t i = 0; i < n && !game_->has_quit() && !listener_.stopped(); ++i) {
             // Under a full-screen ad card the game stands still: the time passes, no game frame
             // runs (a window still draws, so the card can be closed).
             if (adnet::game_covered()) {
@@ -643,6 +653,7 @@ private:
     AdQueue cards_;  // the shown ads, once a script has them wait as cards
     std::ostream& out_;
     bool quiet_;
+    bool print_info_ = true;
     RunListener& listener_;
     ScriptHost* host_;
     Pilot* pilot_;
@@ -700,6 +711,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     CrashReport::set_recorder(&recorder);
     SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot,
                      options.summary);
+    runner.print_info(options.print_info);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;

@@ -106,6 +106,7 @@ const std::vector<Kind>& kinds() {
         {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
         {"cargo", saved_cash, bought_level(8), 2, Task::load, Loss::idle},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
+        {"checkpoints", saved_cash, bought_level(10), 2, Task::follow_pointer, Loss::idle},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
         {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
         {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7},

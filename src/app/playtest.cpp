@@ -287,10 +287,10 @@ private:
         if (aim_ == Aim::loss) {
             // A player who drives into the creatures, or where there are none lets go of
             // everything, and declines the save-me offer.
+            if (kind_.loss == Loss::set_down) return lift_load(level, lines);
             Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
                           : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
                                                              : nullptr;
-            if (kind_.loss == Loss::set_down) return lift_load(level, lines);
             if (kind_.loss == Loss::off_course) {
                 axis(lines, "Horizontal", 1.0f, steer_);
                 axis(lines, "Vertical", 1.0f, throttle_);

@@ -1,8 +1,8 @@
 #pragma once
 // Keyboard, mouse, touch and game controllers to the engine's Input: the driving axes, the
 // fork lift's "Lift", the back key and the first-person keys. The device used last sets the
-// axes; controllers may come and go while the game runs. The bindings are listed for players in `play_bindings`
-// (app/play_options.h): keep the two together.
+// axes; controllers may come and go while the game runs. The bindings are listed for players
+// in `play_bindings` (app/play_options.h): keep the two together.
 
 #include <array>
 #include <cstddef>

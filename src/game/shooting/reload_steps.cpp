@@ -2,8 +2,42 @@
 
 #include "engine/entity.h"
 #include "kits/shooter/fp_weapon.h"
+#include "kits/shooter/weapon_reloader.h"
 
 namespace rb::reload_steps {
+
+namespace {
+
+bool has_needs(Needs needs, const FPWeapon* w) {
+    switch (needs) {
+        case Needs::nothing: return true;
+        case Needs::reload: return w && w->state("Reload");
+        case Needs::active_reload: return w && active(*w) && w->state("Reload");
+        case Needs::active_reload2: return w && active(*w) && w->state("Reload2");
+    }
+    return false;
+}
+
+void apply(Move move, FPWeapon& w) {
+    switch (move) {
+        case Move::nudge: nudge(w); break;
+        case Move::switch_pose: switch_pose(w); break;
+        case Move::kick: kick(w); break;
+        case Move::end: end(w); break;
+    }
+}
+
+}  // namespace
+
+Sequence run(WeaponReloader* reloader, std::span<const Stage> stages, bool* first_waits) {
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        co_await wait(stages[i].wait);
+        if (i == 0) *first_waits = false;
+        FPWeapon* w = reloader->weapon.get();
+        if (!has_needs(stages[i].needs, w)) co_return;
+        if (w) apply(stages[i].move, *w);
+    }
+}
 
 bool active(const FPWeapon& weapon) { return weapon.entity().active_in_scene(); }
 

@@ -31,6 +31,7 @@
 #include "engine/transform.h"
 #include "engine/ui/button.h"
 #include "kits/bars/progress_bar.h"
+#include "kits/shooter/delayed_call.h"
 
 #ifndef TEST_DATA_DIR
 #error "TEST_DATA_DIR must name the tests' data directory"
@@ -437,6 +438,7 @@ public:
         tick_times().push_back(game().clock().time());
         if (--links_left > 0) call_later<&Ticker::link>(link_delay);
     }
+    rb::DelayedCallHandle pending;  // for the kit's bound delayed calls
     int links_left = 0;
     float link_delay = 0.0f;  // [s of game time]
     // The same chain as a sequence: `count` waits of `period`, each noting the time.
@@ -723,6 +725,17 @@ TEST_F(World, SequenceRunAsDelayedCallsGoesOnWhileItsEntityIsOffAndCatchesUp) {
     scenes().remove(entity("Target"));
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(tick_times(), std::vector<double>{0.75}) << "its first wait ends before the removal at the end of the frame; the removal ends it";
+}
+
+TEST_F(World, KitDelayedCallsRunOnTheSameRuleAndTheHandleSaysWhileOneIsPending) {
+    Ticker& t = ticker("Target");
+    rb::call_delayed<&Ticker::ding, &Ticker::pending>(t, 0.5f);
+    rb::call_delayed<&Ticker::ding>(t, quarter);
+    EXPECT_TRUE(t.pending.active());
+    EXPECT_EQ(of(frame(), "Target"), Lines{"ding"});
+    EXPECT_TRUE(t.pending.active()) << "the unbound call ran, the bound one waits";
+    EXPECT_EQ(of(frame(), "Target"), Lines{"ding"});
+    EXPECT_FALSE(t.pending.active());
 }
 
 TEST_F(World, DelayedCallGoesOnWhileItsEntityIsOffButNotAfterRemoval) {

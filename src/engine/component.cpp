@@ -41,7 +41,7 @@ void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     SceneChanges::note(phase_ == Phase::started ? SceneChange::component_switched : SceneChange::unstarted_switched);
-    entity_->enabled_changed(*this);
+    entity_->enabled_changed(*this, {});
     transition(Transition::switched, {});
 }
 

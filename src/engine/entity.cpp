@@ -42,7 +42,7 @@ void Entity::attach_component(std::unique_ptr<Component> component, std::uint8_t
     if (scenes_) scenes_->component_added(c, {});
 }
 
-void Entity::enabled_changed(const Component& component) {
+void Entity::enabled_changed(const Component& component, LifecycleKey) {
     const std::size_t n = std::min(components_.size(), enabled_bits_kept);
     for (std::size_t i = 0; i < n; ++i)
         if (components_[i].get() == &component) {

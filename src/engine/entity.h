@@ -84,7 +84,7 @@ public:
     // Outlives scene changes (top-level only).
     bool survives() const { return survives_; }
 
-    // --- the scene set's operations on the entity ---
+    // --- the lifecycle's operations on the entity, by the scene set and its components ---
 
     // The entity joins `scenes` under a parent that is (or is not) active in the scene.
     void join(Scenes& scenes, bool parent_active, LifecycleKey);
@@ -96,12 +96,11 @@ public:
     // Takes the child out of the entity's children and hands over its ownership.
     std::unique_ptr<Entity> take_child(Entity& child, LifecycleKey);
 
-private:
-    friend class Component;
-
-    void attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type);
     // The component switched on or off: its enabled bit follows.
-    void enabled_changed(const Component& component);
+    void enabled_changed(const Component& component, LifecycleKey);
+
+private:
+    void attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type);
     void refresh_active(bool parent_active);
 
     std::string name_;

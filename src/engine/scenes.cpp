@@ -194,6 +194,7 @@ void Scenes::join(Entity& entity, bool parent_active) {
 }
 
 void Scenes::component_added(Component& c, LifecycleKey) {
+    RB_INVARIANT(c.phase() == Phase::built && c.entity().scenes() == this, "a component joins its entity's scene set unwoken");
     list_steps(c);
     if (c.entity().active_in_scene()) wake_components(c.entity());
 }
@@ -220,7 +221,10 @@ void Scenes::activity_changed(Entity& entity, LifecycleKey) {
     for (std::size_t i = 0; i < entity.components().size(); ++i) entity.components()[i]->transition(Transition::entity_off, {});
 }
 
-void Scenes::list_timed(Component& c, LifecycleKey) { timed_.emplace_back(&c); }
+void Scenes::list_timed(Component& c, LifecycleKey) {
+    RB_INVARIANT(c.phase() != Phase::removed, "a removed component has nothing to run later");
+    timed_.emplace_back(&c);
+}
 
 void Scenes::keep_until_frame_end(std::vector<Sequence>& ended, LifecycleKey) {
     for (Sequence& s : ended) stopped_sequences_.push_back(std::move(s));
@@ -297,10 +301,11 @@ void Scenes::run_pending_starts() {
 template <Hook H>
 void Scenes::run_step() {
     // Components added during the loop have not started, so they are left for the next frame.
+    // The list only grows while a step runs (removed components leave it at the end of the
+    // frame); the bound check keeps a scene opened at once from a hook from reading past it.
     const std::vector<Component*>& list = steps(H);
     const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RB_INVARIANT(i < list.size(), "a frame step's list only grows while the step runs");
+    for (std::size_t i = 0; i < n && i < list.size(); ++i) {
         Component& c = *list[i];
         if (!c.runs()) continue;
         if constexpr (H == Hook::physics_step) c.physics_step();

@@ -1,0 +1,35 @@
+#include "game/play/LevelTask.h"
+
+#include <algorithm>
+
+namespace rb {
+
+Ref<LevelTask> LevelTask::current;
+
+void LevelTask::on_enable() {
+    current = this;
+    if (Label* line = label.get()) line->text = text;
+}
+
+void LevelTask::on_disable() {
+    if (current.get() == this) current = nullptr;
+}
+
+std::optional<std::int32_t> LevelTask::missions_for(std::int32_t level) {
+    const LevelTask* task = current.get();
+    if (!task || task->missions.empty()) return std::nullopt;
+    const std::size_t last = task->missions.size() - 1;
+    const std::size_t index = level < 1 ? 0 : std::min(static_cast<std::size_t>(level - 1), last);
+    return task->missions[index];
+}
+
+void LevelTask::describe(Describe<LevelTask>& d) {
+    d.field<&LevelTask::text>("text");
+    d.field<&LevelTask::label>("label");
+    d.field<&LevelTask::timeout_fails>("timeout_fails");
+    d.field<&LevelTask::missions>("missions");
+    d.field<&LevelTask::keep_routes>("keep_routes");
+    d.static_field<&LevelTask::current>("current");
+}
+
+}  // namespace rb

@@ -2,19 +2,15 @@
 // The rifle's reload in timed stages after the ordinary reload start: two nudges, the switch to the second pose, a kick, its end; 1.4 s in all
 // (the table reload_steps::rifle).
 
-#include "kits/shooter/weapon_reloader.h"
+#include "game/shooting/StagedReloader.h"
 
 namespace rb {
 
-class FPRifleReloader : public WeaponReloader {
+class FPRifleReloader : public StagedReloader {
 public:
-    // When the player's reload activity starts (or a script calls it).
-    void OnStart_Reload() override;
+    FPRifleReloader() : StagedReloader(reload_steps::rifle) {}
 
     static void describe(Describe<FPRifleReloader>& d);
-
-private:
-    bool first_stage_waits_ = false;  // while the first stage waits, a new start is ignored
 };
 
 }  // namespace rb

@@ -2,19 +2,15 @@
 // The shotgun's reload in timed stages after the ordinary reload start: four nudges, the switch to the second pose, a kick, its end; 1.44 s in all
 // (the table reload_steps::shotgun).
 
-#include "kits/shooter/weapon_reloader.h"
+#include "game/shooting/StagedReloader.h"
 
 namespace rb {
 
-class FPShotgunReloader : public WeaponReloader {
+class FPShotgunReloader : public StagedReloader {
 public:
-    // When the player's reload activity starts (or a script calls it).
-    void OnStart_Reload() override;
+    FPShotgunReloader() : StagedReloader(reload_steps::shotgun) {}
 
     static void describe(Describe<FPShotgunReloader>& d);
-
-private:
-    bool first_stage_waits_ = false;  // while the first stage waits, a new start is ignored
 };
 
 }  // namespace rb

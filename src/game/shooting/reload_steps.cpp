@@ -2,11 +2,8 @@
 
 #include "engine/entity.h"
 #include "kits/shooter/fp_weapon.h"
-#include "kits/shooter/weapon_reloader.h"
 
 namespace rb::reload_steps {
-
-namespace {
 
 bool has_needs(Needs needs, const FPWeapon* w) {
     switch (needs) {
@@ -24,18 +21,6 @@ void apply(Move move, FPWeapon& w) {
         case Move::switch_pose: switch_pose(w); break;
         case Move::kick: kick(w); break;
         case Move::end: end(w); break;
-    }
-}
-
-}  // namespace
-
-Sequence run(WeaponReloader* reloader, std::span<const Stage> stages, bool* first_waits) {
-    for (std::size_t i = 0; i < stages.size(); ++i) {
-        co_await wait(stages[i].wait);
-        if (i == 0) *first_waits = false;
-        FPWeapon* w = reloader->weapon.get();
-        if (!has_needs(stages[i].needs, w)) co_return;
-        if (w) apply(stages[i].move, *w);
     }
 }
 

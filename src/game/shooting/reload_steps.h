@@ -1,17 +1,13 @@
 #pragma once
 // The staged reloads of the rifle and the shotgun: after the ordinary reload start, a chain of
 // stages on game time, each after its wait, each ending the chain when the weapon is not as it
-// needs. Their timings are the tables below; run() plays one.
+// needs. Their timings are the tables below; StagedReloader plays one.
 
 #include <array>
-#include <span>
-
-#include "engine/sequence.h"
 
 namespace rb {
 
 class FPWeapon;
-class WeaponReloader;
 
 namespace reload_steps {
 
@@ -54,11 +50,10 @@ inline constexpr std::array<Stage, 7> shotgun = {{
     {0.1f, Needs::nothing, Move::end},
 }};
 
-// Plays `stages` on the weapon `reloader` names at each stage (its `weapon` field, read anew
-// every time); `first_waits` is cleared once the first wait is over. Run it with the reloader's
-// call_later(Sequence): the chain goes on while the weapon is put away, as its stages' needs
-// decide. Both pointers live as long as the reloader, which owns the sequence.
-Sequence run(WeaponReloader* reloader, std::span<const Stage> stages, bool* first_waits);
+// Whether the weapon meets the stage's needs (`weapon` may be null: only `nothing` is then met).
+bool has_needs(Needs needs, const FPWeapon* weapon);
+// Makes the stage's move on the weapon.
+void apply(Move move, FPWeapon& weapon);
 
 // Whether the weapon's entity is active in the scene.
 bool active(const FPWeapon& weapon);

@@ -166,6 +166,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"last_level_out_of_reach",
              [](json& s) { entity(s, {1})["components"][0]["fields"]["LevelMission"][9] = 4; },
              {{"/entities/1/components/0/fields/LevelMission/9", "level 10 asks for 4 missions"}}},
+        // A level kind's task counts its own content (two bays) and the scene's creatures
+        // (three), not the bay of another kind's content.
+        Case{"task_out_of_reach",
+             [](json& s) {
+                 const json bay = {{"name", "Bay"}, {"components", {{{"type", "ParkingBay"}}}}};
+                 s["entities"].push_back({{"name", "Parking"},
+                                          {"components", {{{"type", "LevelTask"}, {"fields", {{"missions", {5, 6}}}}}}},
+                                          {"children", {bay, bay}}});
+                 s["entities"].push_back({{"name", "Other"}, {"components", {{{"type", "LevelTask"}}}}, {"children", {bay}}});
+             },
+             {{"/entities/5/components/0/fields/missions/1", "level 2 asks for 6 missions, but the scene can report only 5"}}},
+        // Won at its finish line, the task's count needs no reaching; nor does the counter's
+        // own table where a countdown completes the level.
+        Case{"task_won_at_a_finish",
+             [](json& s) {
+                 s["entities"].push_back({{"name", "Lake"},
+                                          {"components", {{{"type", "LevelTask"}, {"fields", {{"missions", {9}}}}}}},
+                                          {"children", {{{"name", "Line"}, {"tag", "FishLine"}}}}});
+             },
+             {}},
+        Case{"countdown_completes",
+             [](json& s) {
+                 entity(s, {1})["components"][0]["fields"]["LevelMission"][9] = 4;
+                 s["entities"].push_back({{"name", "Countdown"}, {"components", {{{"type", "Timer"}}}}});
+             },
+             {}},
         // The loading scene moves on by itself.
         Case{"loading_scene",
              [](json& s) { s = {{"entities", {{{"name", "Loading"}, {"components", {{{"type", "Loading"}}}}}}}}; }, {}},

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,13 +15,15 @@
 #include "engine/ui/key_shortcut.h"
 #include "game/creatures/Movenav.h"
 #include "game/menus/Exit_Control.h"
-#include "game/play/BusGate.h"
+#include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
+#include "game/play/LevelTask.h"
 #include "game/play/LoopMissionController.h"
+#include "game/play/ParkingBay.h"
 #include "game/play/PauseManager.h"
 #include "game/play/Spaner.h"
+#include "game/play/Timer.h"
 #include "game/play/UIManager.h"
-#include "game/state/LevelController.h"
 #include "game/state/Loading.h"
 #include "game/state/scene_index.h"
 #include "game/world/CreatPath.h"
@@ -172,34 +175,81 @@ void check_end_panel(const SceneFlow& flow, const UIManager& hud, const Ref<Enti
                                              "PauseManager.MainMenu"});
 }
 
-// Whatever can report a mission: creatures the scene holds, creature paths (each places one),
-// bus stops, aircraft; -1 when a spawner makes creatures without end.
-std::int64_t mission_reporters(const SceneFlow& flow) {
+// Whatever can report a mission: creatures (`Movenav`), creature paths (each places one), bus
+// stops, parking bays and aircraft, counted where `counts` says; -1 when a spawner makes
+// creatures without end.
+template <class Counts>
+std::int64_t mission_reporters(const SceneFlow& flow, Counts counts) {
     for (const Spaner* spawner : flow.all_of<Spaner>())
         if (std::any_of(spawner->Enemies.begin(), spawner->Enemies.end(), [](const TemplateRef& t) { return bool(t); })) return -1;
-    std::int64_t count = static_cast<std::int64_t>(flow.all_of<Movenav>().size() + flow.all_of<CreatPath>().size() +
-                                                   flow.all_of<BusGate>().size());
-    for (const CollissionController* c : flow.all_of<CollissionController>()) count += c->isplane ? 1 : 0;
-    return count;
+    std::int64_t n = 0;
+    const auto add = [&](const auto& found) {
+        for (const Component* c : found) n += counts(c->entity()) ? 1 : 0;
+    };
+    add(flow.all_of<Movenav>());
+    add(flow.all_of<CreatPath>());
+    add(flow.all_of<BusStop>());
+    add(flow.all_of<ParkingBay>());
+    for (const CollissionController* c : flow.all_of<CollissionController>()) n += c->isplane && counts(c->entity()) ? 1 : 0;
+    return n;
+}
+
+// The first level 1 to 10 whose count (`count_of(level)`) is above `reporters`, reported at
+// `field` of `owner`.
+template <class CountOf>
+void check_reach(const SceneFlow& flow, const Component& owner, const char* field, std::int64_t reporters, CountOf count_of,
+                 std::vector<SceneError>& out) {
+    if (reporters < 0) return;
+    for (std::int32_t level = 1; level <= StringKeys::time; ++level) {
+        const auto [entry, count] = count_of(level);
+        if (entry < 0 || count <= reporters) continue;
+        out.push_back({flow.file(), flow.pointer_of(owner, std::string(field) + "/" + std::to_string(entry)),
+                       "level " + std::to_string(level) + " asks for " + std::to_string(count) +
+                           " missions, but the scene can report only " + std::to_string(reporters) +
+                           " (creatures it holds or a spawner makes, creature paths, bus stops, parking bays, "
+                           "aircraft): that level can never be completed"});
+        return;
+    }
 }
 
 void check_missions(const SceneFlow& flow, std::vector<SceneError>& out) {
-    const std::int64_t reporters = mission_reporters(flow);
-    if (reporters < 0) return;
-    // With a LevelController, the endless and timed kinds never count down; the others do, as a
-    // scene without one does.
+    const auto tasks = flow.all_of<LevelTask>();
+    const auto in_a_task = [&](const Entity& e) {
+        return std::any_of(tasks.begin(), tasks.end(), [&](const LevelTask* t) { return SceneFlow::inside(e, t->entity()); });
+    };
+    // A level kind with a task counts what its own content holds, and what no kind's content
+    // holds (creatures of the whole scene). A task whose content holds a finish (a line, a final
+    // point, a box to set a load in) is won there, and one whose countdown completes it is won
+    // by lasting: their counts need no reaching.
+    const auto has_finish = [&](const LevelTask& task) {
+        return std::any_of(flow.entities().begin(), flow.entities().end(), [&](const Entity* e) {
+            const std::string& tag = e->tag();
+            return (tag == "FishLine" || tag == "FinalPoint" || tag == "FinalAir" || tag == "Box") &&
+                   SceneFlow::inside(*e, task.entity());
+        });
+    };
+    for (const LevelTask* task : tasks) {
+        const auto& table = task->missions;
+        if (table.empty() || !task->timeout_fails || has_finish(*task)) continue;
+        const std::int64_t reporters =
+            mission_reporters(flow, [&](const Entity& e) { return SceneFlow::inside(e, task->entity()) || !in_a_task(e); });
+        check_reach(flow, *task, "missions", reporters, [&](std::int32_t level) {
+            const std::size_t entry = std::min<std::size_t>(static_cast<std::size_t>(level - 1), table.size() - 1);
+            return std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(entry), table[entry]);
+        }, out);
+    }
+    // The counter's own table serves levels without a task (or a task without a list of its
+    // own): everything in the scene can report to it. A scene with a countdown completes those
+    // levels when it runs out.
+    if (!flow.all_of<Timer>().empty()) return;
+    const std::int64_t reporters = mission_reporters(flow, [](const Entity&) { return true; });
     for (const LoopMissionController* counter : flow.all_of<LoopMissionController>()) {
         const auto& table = counter->LevelMission;
-        const std::size_t levels = std::min<std::size_t>(table.size(), StringKeys::time);
-        for (std::size_t level = 0; level < levels; ++level) {
-            if (table[level] <= reporters) continue;
-            out.push_back({flow.file(), flow.pointer_of(*counter, "LevelMission/" + std::to_string(level)),
-                           "level " + std::to_string(level + 1) + " asks for " + std::to_string(table[level]) +
-                               " missions, but the scene can report only " + std::to_string(reporters) +
-                               " (creatures it holds or a spawner makes, creature paths, bus stops, aircraft): "
-                               "that level can never be completed"});
-            break;
-        }
+        check_reach(flow, *counter, "LevelMission", reporters, [&](std::int32_t level) {
+            const auto entry = static_cast<std::size_t>(level - 1);
+            if (entry >= table.size()) return std::pair<std::int64_t, std::int64_t>(-1, 0);
+            return std::pair<std::int64_t, std::int64_t>(static_cast<std::int64_t>(entry), table[entry]);
+        }, out);
     }
 }
 
@@ -222,7 +272,7 @@ void check_scene(const SceneLibrary& library, int index, std::vector<SceneError>
                        "the back key does nothing in this scene: add a KeyShortcut for \"back\" that presses its pause, "
                        "resume or menu button"});
 
-    const bool can_be_hurt = !flow.all_of<Movenav>().empty() || mission_reporters(flow) < 0;
+    const bool can_be_hurt = !flow.all_of<Movenav>().empty() || mission_reporters(flow, [](const Entity&) { return false; }) < 0;
     for (const UIManager* hud : flow.all_of<UIManager>()) {
         check_end_panel(flow, *hud, hud->levelcompleteplane, "levelcompleteplane", "level-complete", out);
         check_end_panel(flow, *hud, hud->levelfaildplane, "levelfaildplane", "level-failed", out);

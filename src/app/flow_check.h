@@ -4,8 +4,8 @@
 // (all but the main menu and the loading scene, which moves on by itself) must offer a way back
 // to the main menu through presses, and a back key; a scene with a HUD (a level that can end)
 // must have both end panels, each with a way to the main menu, and where the player can be hurt,
-// a save-me offer with its video button; a mission count must be one the scene's content can
-// reach. Each finding names the scene file and a JSON pointer into it.
+// a save-me offer with its video button; the mission count of every level, and of every level
+// kind's task, must be one the scene's content can reach. Each finding names the scene file and a JSON pointer into it.
 
 #include <vector>
 

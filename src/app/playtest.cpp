@@ -21,6 +21,8 @@
 #include "engine/game.h"
 #include "engine/ui/button.h"
 #include "game/play/LookAtTargetController.h"
+#include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -41,6 +43,8 @@ enum class Task {
 enum class Loss {
     into_creatures,  // drive into the nearest creature and decline the save-me offer
     idle,            // let go of everything until the countdown runs out
+    into_water,      // drive into the nearest water
+    off_course,      // full throttle on full lock, off the track
 };
 
 struct Kind {
@@ -91,12 +95,12 @@ const std::vector<Kind>& kinds() {
          2,
          Task::follow_pointer,
          Loss::into_creatures},
-        {"parking", saved_cash, bought_level(4), 2, Task::park},
-        {"bus-stop", saved_cash, bought_level(5)},
+        {"parking", saved_cash, bought_level(4), 2, Task::park, Loss::idle},
+        {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
         {"crate", saved_cash, bought_level(6)},
-        {"aircraft", saved_cash, bought_level(7)},
+        {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
         {"cargo", saved_cash, bought_level(8)},
-        {"lake", saved_cash, bought_level(9)},
+        {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
         {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
         {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7},
@@ -157,6 +161,12 @@ public:
         const double now = game.clock().unscaled_time();
         if (phase_ == Phase::play) played_ = now - play_since_;
         if (now > play_limit) return give_up("no outcome in time");
+        // A full-screen ad covers the game, which stands still under it: the player closes it.
+        if (const adnet::AdPresenter* cards = adnet::AdNetwork::presenter(); cards && cards->showing()) {
+            input(lines, "ads close");
+            lines.push_back("frames 1");
+            return true;
+        }
         switch (phase_) {
             case Phase::boot: return boot(game, lines);
             case Phase::route: return route(game, lines, now);
@@ -268,13 +278,21 @@ private:
         if (aim_ == Aim::loss) {
             // A player who drives into the creatures, or where there are none lets go of
             // everything, and declines the save-me offer.
-            Entity* creature = kind_.loss == Loss::into_creatures ? nearest_creature(game, level) : nullptr;
-            if (!creature || save_me_shown(level)) {
+            Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
+                          : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
+                                                             : nullptr;
+            if (kind_.loss == Loss::off_course) {
+                axis(lines, "Horizontal", 1.0f, steer_);
+                axis(lines, "Vertical", 1.0f, throttle_);
+                lines.push_back("frames 6");
+                return true;
+            }
+            if (!aim || save_me_shown(level)) {
                 release(lines);
                 lines.push_back("frames 6");
                 return true;
             }
-            drive(level, creature, false, lines);
+            drive(level, aim, false, lines);
             return true;
         }
         if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
@@ -283,14 +301,14 @@ private:
         return true;
     }
 
-    // The creature nearest the player's vehicle; null when none is alive.
-    static Entity* nearest_creature(Game& game, const std::vector<std::unique_ptr<Entity>>& level) {
+    // The active entity with the tag nearest the player's vehicle; null when there is none.
+    static Entity* nearest_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::string_view tag) {
         Vehicle* vehicle = driven_vehicle(level);
-        if (!vehicle || game.scenes().count_by_tag("Enemy") == 0) return nullptr;
+        if (!vehicle) return nullptr;
         const glm::vec3 from = vehicle->entity().transform().position();
         Entity* nearest = nullptr;
         float best = 0.0f;
-        walk_creatures(level, [&](Entity& e) {
+        walk_tagged(level, tag, [&](Entity& e) {
             const float d = glm::length(e.transform().position() - from);
             if (!nearest || d < best) {
                 nearest = &e;
@@ -301,11 +319,11 @@ private:
     }
 
     template <class Visit>
-    static void walk_creatures(const std::vector<std::unique_ptr<Entity>>& level, Visit&& visit) {
+    static void walk_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::string_view tag, Visit&& visit) {
         for (const auto& e : level) {
             if (!e->active_in_scene()) continue;
-            if (e->tag() == "Enemy") visit(*e);
-            else walk_creatures(e->children(), visit);
+            if (e->tag() == tag) visit(*e);
+            else walk_tagged(e->children(), tag, visit);
         }
     }
 
@@ -440,7 +458,8 @@ RunResult play_one(const PlaytestOptions& options, const Kind& kind, Aim aim, co
     const std::string recording = (dir / (run_name + ".rbrec")).string();
     std::string script;
     for (const auto& [key, value] : kind.saved) script += "pref set " + std::string(key) + " " + std::to_string(value) + "\n";
-    script += "open 0\n";
+    // Shown ads wait as cards until closed, as in the window.
+    script += "ads cards on\nopen 0\n";
 
     PlaytestPilot pilot(kind, aim);
     SimOptions sim;

@@ -19,6 +19,7 @@
 #include "game/menus/CashController.h"
 #include "game/menus/CashPanel.h"
 #include "game/menus/CashView.h"
+#include "game/menus/ChoiceMark.h"
 #include "game/menus/DebugPanel.h"
 #include "game/menus/EnvoirmentManager.h"
 #include "game/menus/Exit_Control.h"
@@ -41,6 +42,7 @@
 #include "game/play/AnimalController.h"
 #include "game/play/AnimatGenrator.h"
 #include "game/play/BusGate.h"
+#include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
 #include "game/play/GoalMarker.h"
 #include "game/play/ImageController.h"
@@ -129,6 +131,7 @@ Registry make_registry() {
     r.add<CashController>("CashController");
     r.add<CashPanel>("CashPanel");
     r.add<CashView>("CashView");
+    r.add<ChoiceMark>("ChoiceMark");
     r.add<DebugPanel>("DebugPanel");
     r.add<EnvoirmentManager>("EnvoirmentManager");
     r.add<Exit_Control>("Exit_Control");
@@ -150,6 +153,7 @@ Registry make_registry() {
     r.add<LevelTask>("LevelTask");
     r.add<GoalMarker>("GoalMarker");
     r.add<ParkingBay>("ParkingBay");
+    r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
     r.add<PassengerManager>("PassengerManager");

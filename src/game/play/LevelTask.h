@@ -27,6 +27,10 @@ public:
     Ref<Label> label;           // the HUD's instruction line
     bool timeout_fails = true;  // the countdown running out fails the level
     bool keep_routes = false;   // the checkpoint routes stay, their finish ending the level
+    // The vehicle the task is played with (the aircraft); none: the vehicle the player chose.
+    // Every other vehicle tagged "Player" stands down, so one vehicle answers the controls,
+    // carries the camera and is chased.
+    Ref<Entity> vehicle;
     // Missions to win level n (entry n - 1; past the end, the last entry); empty: the counter's
     // own table.
     std::vector<std::int32_t> missions;
@@ -34,12 +38,17 @@ public:
     // Every time its entity becomes active (the mission group of the stored level type).
     void on_enable() override;
     void on_disable() override;
+    // The first frame after every start (the chosen vehicle exists by then): the stand-down.
+    void update() override;
     static void describe(Describe<LevelTask>& d);
     static void reset_statics() { current = nullptr; }
     // Whether the checkpoint routes are put away: a task is current that does not keep them.
     static bool routes_away() { return current && !current->keep_routes; }
     // The missions the current task asks of `level` (1-based); none without a task or a list.
     static std::optional<std::int32_t> missions_for(std::int32_t level);
+
+private:
+    bool stood_down_ = false;
 };
 
 }  // namespace rb

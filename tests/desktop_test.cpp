@@ -14,7 +14,7 @@
 #include "app/desktop/ad_cards.h"
 #include "app/desktop/audio_mix.h"
 #include "app/desktop/input_mapper.h"
-#include "app/desktop/mesh_data.h"
+#include "engine/render/mesh_data.h"
 #include "engine/input.h"
 
 namespace rb {

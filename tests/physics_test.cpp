@@ -21,6 +21,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/mesh_data.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 #include "engine/scenes.h"
@@ -43,6 +44,7 @@ constexpr int compound_scene = 2;
 constexpr int deep_scene = 3;
 constexpr int ray_scene = 4;
 constexpr int shapes_scene = 5;
+constexpr int drawn_scene = 6;
 
 constexpr float one_step = 0.02f;
 
@@ -304,6 +306,22 @@ TEST_F(Physics, CapsulesRestOnMeshesAndKinematicMeshesCarryBodies) {
     EXPECT_NEAR(hit->distance, 5.0f, 1e-4f);
 }
 
+TEST_F(Physics, MeshColliderWithoutAMeshOfItsOwnTakesItsRenderersDrawnMesh) {
+    open(drawn_scene);
+    // The sphere is drawn 1 m across and scaled by 2: a ray from above meets its pole 1 m up.
+    const auto ball = physics().raycast({0, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(ball->collider->entity().name(), "Ball");
+    EXPECT_NEAR(ball->distance, 4.0f, 1e-4f);
+    std::vector<glm::vec3> v;
+    std::vector<int> i;
+    physics().solid_triangles(entity("Ball"), v, i);
+    EXPECT_EQ(i.size(), rb::primitive_mesh("sphere")->indices.size());
+    // The roof read from the shed's OBJ file, 1 m up: the crate falls onto it and stays there.
+    frames(120);
+    EXPECT_NEAR(entity("Crate").transform().position().y, 1.5f, 0.02f);
+}
+
 // --- bodies and their entities ---
 
 TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
@@ -520,6 +538,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"("components": [ { "type": "Body" } ],
                     "children": [ { "name": "Part", "components": [ { "type": "MeshCollider", "fields": { "mesh": "box" } } ] } ])",
                  "/entities/0/children/0/components/0", "dynamic body"},
-        BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"}));
+        BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"},
+        // A renderer gives its mesh only when it is a built-in one or an OBJ file that reads.
+        BadScene{R"("components": [ { "type": "Renderer", "fields": { "mesh": "teapot" } }, { "type": "MeshCollider" } ])",
+                 "/entities/0/components/1", "neither a built-in mesh nor an OBJ file"},
+        BadScene{R"("components": [ { "type": "MeshCollider" }, { "type": "Renderer", "fields": { "mesh": "meshes/none.obj" } } ])",
+                 "/entities/0/components/0", "cannot be read"},
+        BadScene{R"("components": [ { "type": "Renderer", "fields": { "mesh": "meshes/../level.obj" } }, { "type": "MeshCollider" } ])",
+                 "/entities/0/components/1", "\"meshes/NAME.obj\" of the scenes folder"}));
 
 }  // namespace

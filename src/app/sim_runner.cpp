@@ -61,6 +61,29 @@ std::string show(const glm::vec4& v) {
     return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + ", " + show(v.w) + "]";
 }
 
+// Prints what a called operation answered: numbers and bools as fields read, an entity, a
+// component (its entity) or a template by name, `none` for an absent one.
+class CallAnswer final : public HandlerAnswer {
+public:
+    explicit CallAnswer(std::string& text) : text_(text) {}
+    void operator()(const ValueType& type, const void* value) const override {
+        switch (type.kind) {
+            case ValueKind::float32: text_ = show(*static_cast<const float*>(value)); break;
+            case ValueKind::template_ref:
+            case ValueKind::entity:
+            case ValueKind::component: {
+                const json name = field_to_json(type, value);
+                text_ = name.is_string() ? name.get<std::string>() : "none";
+                break;
+            }
+            default: text_ = field_to_json(type, value).dump(); break;
+        }
+    }
+
+private:
+    std::string& text_;
+};
+
 // A step that cannot be carried out: the line fails and the run goes on.
 struct StepFailure {
     std::string detail;
@@ -327,8 +350,13 @@ private:
                     return StepFailure{w[2] + (handler->takes_int ? " takes one int" : " takes no argument")};
                 const long long arg = w.size() == 4 ? integer(w[3]) : 0;
                 if (arg < INT32_MIN || arg > INT32_MAX) return StepFailure{"handler arguments are int32"};
-                if (handler->ask) emit("call: " + w[2] + " -> " + (handler->ask(*c) ? "true" : "false"));
-                else handler->invoke(*c, static_cast<std::int32_t>(arg));
+                if (handler->answer) {
+                    std::string answer;
+                    handler->answer(*c, static_cast<std::int32_t>(arg), CallAnswer(answer));
+                    emit("call: " + w[2] + " -> " + answer);
+                } else {
+                    handler->invoke(*c, static_cast<std::int32_t>(arg));
+                }
             } else if (step == "set") {
                 auto found = field_at(w[1], w[2]);
                 if (auto* failure = std::get_if<StepFailure>(&found)) return *failure;

@@ -24,16 +24,28 @@ struct FieldInfo {
     void* slot(Component& owner) const { return address ? address(owner) : static_address(); }
 };
 
+// Receives what an operation answered: its value typed as a field of that type would be (a bool,
+// an int32, a float, an entity or component ref, a template).
+class HandlerAnswer {
+public:
+    virtual void operator()(const ValueType& type, const void* value) const = 0;
+
+protected:
+    ~HandlerAnswer() = default;
+};
+
 struct HandlerInfo {
     std::string name;
     bool takes_int = false;
+    // Runs the operation and drops what it answers (button presses, animation events).
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
-    // Set for operations that answer true or false (the kits' attempts); `invoke` then drops the answer.
-    bool (*ask)(Component& target) = nullptr;
+    // Set for operations that answer something: runs the operation once and hands the answer on.
+    void (*answer)(Component& target, std::int32_t arg, const HandlerAnswer& out) = nullptr;
 };
 
 class ClipLibrary;
 struct HeightMap;
+struct MeshData;
 class Registry;
 
 // What a type's scene check may ask while its component is read from a scene file. A type with a
@@ -51,6 +63,8 @@ public:
     virtual const ClipLibrary& clips() const = 0;
     // The heights of a picture of the scenes folder ("textures/NAME.png"), or null with `error`.
     virtual std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const = 0;
+    // The triangles of an OBJ file of the scenes folder ("meshes/NAME.obj"), or null with `error`.
+    virtual std::shared_ptr<const MeshData> mesh_file(std::string_view file, std::string& error) const = 0;
 
 protected:
     ~SceneCheck() = default;
@@ -79,6 +93,52 @@ struct member_traits<V C::*> {
     using owner = C;
     using value = V;
 };
+
+// A member function's type, const or not: whether it is a handler and what it answers.
+template <class F>
+struct operation_traits {
+    static constexpr bool valid = false;
+    static constexpr bool takes_int = false;
+    using result = void;
+};
+template <class R>
+struct operation_traits<R()> {
+    static constexpr bool valid = true;
+    static constexpr bool takes_int = false;
+    using result = R;
+};
+template <class R>
+struct operation_traits<R(std::int32_t)> {
+    static constexpr bool valid = true;
+    static constexpr bool takes_int = true;
+    using result = R;
+};
+template <class R>
+struct operation_traits<R() const> : operation_traits<R()> {};
+template <class R>
+struct operation_traits<R(std::int32_t) const> : operation_traits<R(std::int32_t)> {};
+
+// The field type an answer is shown as: pointers to entities and components become refs; void
+// for a type no field can hold.
+template <class R>
+auto answer_value() {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, std::int32_t> || std::is_same_v<D, float> ||
+                  std::is_same_v<D, TemplateRef>)
+        return D{};
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+        return Ref<std::remove_cv_t<std::remove_pointer_t<D>>>{};
+    else if constexpr (is_ref<D>::value)
+        return D{};
+}
+template <class R>
+using answer_value_t = decltype(answer_value<R>());
+template <class V, class R>
+V to_answer(R&& result) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<D>) return V(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(result));
+    else return V(std::forward<R>(result));
+}
 }  // namespace detail
 
 template <class T>
@@ -100,31 +160,34 @@ public:
         info_.statics.push_back({std::move(name), &value_type_of<V>(), nullptr, []() -> void* { return Static; }});
     }
 
-    // A public operation of T (or of a base of T) taking nothing or one int32, or an attempt
-    // answering bool.
+    // A public operation of T (or of a base of T) taking nothing or one int32 and answering
+    // nothing, a bool, an int32, a float, a template, or an entity or component (a pointer or a Ref).
     template <auto Method>
     void handler(std::string name) {
         using Traits = detail::member_traits<decltype(Method)>;
-        using F = typename Traits::value;
+        using Op = detail::operation_traits<typename Traits::value>;
+        using R = typename Op::result;
         static_assert(std::is_base_of_v<typename Traits::owner, T>);
-        if constexpr (std::is_same_v<F, void()>) {
-            info_.handlers.push_back({std::move(name), false, [](Component& c, std::int32_t) {
-                                          (static_cast<T&>(c).*Method)();
-                                      }});
-        } else if constexpr (std::is_same_v<F, bool()>) {
-            info_.handlers.push_back({std::move(name), false,
-                                      [](Component& c, std::int32_t) { (static_cast<T&>(c).*Method)(); },
-                                      [](Component& c) { return (static_cast<T&>(c).*Method)(); }});
-        } else if constexpr (std::is_same_v<F, void(std::int32_t)>) {
-            info_.handlers.push_back({std::move(name), true, [](Component& c, std::int32_t arg) {
-                                          (static_cast<T&>(c).*Method)(arg);
-                                      }});
-        } else {
-            static_assert(sizeof(T) == 0, "a handler is a member of the type taking nothing or one int32 (or an attempt answering bool)");
+        static_assert(Op::valid, "a handler is a member of the type taking nothing or one int32");
+        HandlerInfo info{std::move(name), Op::takes_int, [](Component& c, std::int32_t arg) { call<Method, Op>(c, arg); }};
+        if constexpr (!std::is_void_v<R>) {
+            using V = detail::answer_value_t<R>;
+            static_assert(!std::is_void_v<V>, "a handler answers a bool, an int32, a float, a template, an entity or a component");
+            info.answer = [](Component& c, std::int32_t arg, const HandlerAnswer& out) {
+                const V value = detail::to_answer<V>(call<Method, Op>(c, arg));
+                out(value_type_of<V>(), &value);
+            };
         }
+        info_.handlers.push_back(std::move(info));
     }
 
 private:
+    template <auto Method, class Op>
+    static typename Op::result call(Component& c, std::int32_t arg) {
+        if constexpr (Op::takes_int) return (static_cast<T&>(c).*Method)(arg);
+        else return (static_cast<T&>(c).*Method)();
+    }
+
     TypeInfo& info_;
 };
 

@@ -339,6 +339,9 @@ private:
         std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const override {
             return builder_.library_.height_maps_.get(file, error);
         }
+        std::shared_ptr<const MeshData> mesh_file(std::string_view file, std::string& error) const override {
+            return builder_.library_.meshes_.get(file, error);
+        }
 
     private:
         SceneBuilder& builder_;
@@ -870,7 +873,7 @@ private:
 // --- the library ---
 
 SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
-    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir) {}
+    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), meshes_(dir) {}
 
 SceneLibrary::~SceneLibrary() = default;
 

@@ -15,6 +15,7 @@
 #include "engine/audio/clip_library.h"
 #include "engine/entity.h"
 #include "engine/render/height_map.h"
+#include "engine/render/mesh_data.h"
 
 namespace rb {
 
@@ -80,6 +81,8 @@ private:
     ClipLibrary clips_;
     // Terrain heights, read when a scene check first asks for them.
     mutable HeightMapLibrary height_maps_;
+    // OBJ meshes that mesh colliders take from renderers, read when a scene check first asks.
+    mutable MeshLibrary meshes_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

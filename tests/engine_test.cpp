@@ -721,6 +721,31 @@ TEST_F(World, ButtonSkipsBindingsWhoseTargetWasRemoved) {
     EXPECT_EQ(journal(), Lines{});
 }
 
+// --- registries ---
+
+TEST(Registry, EachRegistryAnswersForTheTypesItRegistered) {
+    rb::Registry first, second, empty;
+    rb::register_engine_types(first);
+    rb::register_engine_types(second);
+    EXPECT_EQ(first.info_of<rb::Button>(), first.find("Button"));
+    EXPECT_EQ(second.info_of<rb::Button>(), second.find("Button"));
+    EXPECT_NE(first.info_of<rb::Button>(), second.info_of<rb::Button>());
+    EXPECT_EQ(empty.info_of<rb::Button>(), nullptr);
+    EXPECT_EQ(first.info_of<Ticker>(), nullptr);
+}
+
+TEST_F(World, ComponentAddedInCodeTakesItsTypeFromItsGamesRegistry) {
+    // A registry made and gone since (a test's own) leaves the game's types as they were.
+    {
+        rb::Registry other;
+        other.add<Ticker>("Ticker");
+    }
+    Ticker* added = entity("Holder").add_component<Ticker>();
+    ASSERT_NE(added->type(), nullptr);
+    EXPECT_EQ(added->type(), registry().find("Ticker"));
+    EXPECT_NE(added->type()->handler("echo"), nullptr);
+}
+
 // --- operations that answer ---
 
 // What an operation answered: its kind and its value as a field of that type reads.

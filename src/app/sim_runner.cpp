@@ -143,16 +143,10 @@ class SimRunner {
 public:
     SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host)
         : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host) {}
-    ~SimRunner() {
-        adnet::AdNetwork::set_sink({});
-        if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
-    }
-
     void attach(Game& game) {
         game_ = &game;
-        // The simulated ad networks start as in a new process and speak into the transcript.
-        adnet::AdNetwork::reset();
-        adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
+        // The game's simulated ad networks speak into the transcript.
+        ad_network().set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.events().anim_entered = [this](const Entity& e, std::string_view state) {
@@ -304,12 +298,12 @@ private:
             // The window presses the top card's button; headless, the top card of the queue
             // closes as that press would, when ads wait as cards.
             if (host_) host_->close_ad();
-            else if (adnet::AdNetwork::presenter() == &cards_)
-                cards_.close(adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? adnet::ShowResult::finished
-                                                                                              : adnet::ShowResult::skipped);
+            else if (ad_network().presenter() == &cards_)
+                cards_.close(ad_network().video_result() == adnet::ShowResult::finished ? adnet::ShowResult::finished
+                                                                                         : adnet::ShowResult::skipped);
         } else if (step == "ads" && w[1] == "cards") {
             // The window has its own cards.
-            if (!host_) adnet::AdNetwork::set_presenter(&cards_);
+            if (!host_) ad_network().set_presenter(&cards_);
         } else if (step == "ads") {
             ads(w);
         } else if (step == "timescale") {
@@ -396,13 +390,13 @@ private:
         return std::nullopt;
     }
 
-    static void ads(const std::vector<std::string>& w) {
+    void ads(const std::vector<std::string>& w) {
         const bool on = w.back() == "on";
-        if (w[1] == "fill" && w.size() == 3) adnet::AdNetwork::set_fill(on);
-        else if (w[1] == "fill") adnet::AdNetwork::set_interstitial_fill(static_cast<int>(integer(w[2])), on);
-        else if (w[2] == "ready") adnet::AdNetwork::set_video_ready(on);
+        if (w[1] == "fill" && w.size() == 3) ad_network().set_fill(on);
+        else if (w[1] == "fill") ad_network().set_interstitial_fill(static_cast<int>(integer(w[2])), on);
+        else if (w[2] == "ready") ad_network().set_video_ready(on);
         else
-            adnet::AdNetwork::set_video_result(w[3] == "failed"    ? adnet::ShowResult::failed
+            ad_network().set_video_result(w[3] == "failed"    ? adnet::ShowResult::failed
                                                : w[3] == "skipped" ? adnet::ShowResult::skipped
                                                                    : adnet::ShowResult::finished);
     }
@@ -624,6 +618,9 @@ private:
                               ", expected " + want);
         return std::nullopt;
     }
+
+    // The simulated ad networks of the game being run.
+    adnet::AdNetwork& ad_network() { return adnet::AdNetwork::of(*game_); }
 
     Script script_;
     AdQueue cards_;  // the shown ads, once a script has them wait as cards

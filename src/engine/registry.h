@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -211,7 +213,7 @@ public:
             Describe<T> d(*info);
             T::describe(d);
         }
-        registered_type_slot<T>() = info.get();
+        by_type_.insert_or_assign(std::type_index(typeid(T)), info.get());
         by_name_.emplace(info->name, info.get());
         types_.push_back(std::move(info));
     }
@@ -220,11 +222,13 @@ public:
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
     void reset_statics() const;
 
-    // The registered info of T, or nullptr for types no registry knows (test helpers).
+    // The info this registry holds for T (its latest registration), or nullptr for a type it
+    // does not know (test helpers). Each registry answers for itself: tests make their own.
     template <class T>
-    static const TypeInfo* info_of() {
-        return registered_type_slot<T>();
+    const TypeInfo* info_of() const {
+        return find(typeid(T));
     }
+    const TypeInfo* find(const std::type_info& type) const;
 
 private:
     // Looked up by string_view without building a string: scenes name a type per component.
@@ -234,6 +238,7 @@ private:
     };
     std::vector<std::unique_ptr<TypeInfo>> types_;  // in registration order
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
+    std::unordered_map<std::type_index, const TypeInfo*> by_type_;
 };
 
 // The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,

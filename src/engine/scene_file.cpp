@@ -705,7 +705,7 @@ private:
                                                          suggestion(it->get<std::string>(), type_names()));
                         return;
                     }
-                    const TypeInfo* wanted = type.referenced_type ? type.referenced_type() : nullptr;
+                    const TypeInfo* wanted = type.referenced_type ? type.referenced_type(registry_) : nullptr;
                     if (wanted && wanted != named) {
                         error(place.at("component"), "this field holds a " + wanted->name + ", not a " + named->name);
                         return;

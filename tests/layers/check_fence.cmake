@@ -6,6 +6,7 @@
 #     C++ standard library: no library header (Bullet, Detour, SQLite, SDL, ...).
 #  3. No source reaches a header by a relative "../" path, around the include roots.
 # Run by ctest as: cmake -DBUILD_DIR=DIR -DSOURCE_DIR=DIR -P check_fence.cmake
+cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 

@@ -241,6 +241,7 @@ private:
     struct FieldSlot {
         const FieldInfo* info = nullptr;
         void* slot = nullptr;
+        Component* owner = nullptr;  // the component holding the field (any carrier for a static)
     };
     std::variant<FieldSlot, StepFailure> field_at(const std::string& path, const std::string& member) const {
         Entity* e = entity_at(path);
@@ -253,7 +254,7 @@ private:
         const FieldInfo* info = c->type()->field(name);
         if (!info) info = c->type()->static_field(name);
         if (!info) return StepFailure{type + " has no field " + name};
-        return FieldSlot{info, info->slot(*c)};
+        return FieldSlot{info, info->slot(*c), c};
     }
 
     static std::optional<json> token_value(const std::string& word, ValueKind kind) {
@@ -359,6 +360,7 @@ private:
                 const auto value = token_value(w[3], f.info->type->kind);
                 if (!value || !read_plain_value(*f.info->type, f.slot, *value))
                     return StepFailure{w[3] + " is not " + f.info->type->expected};
+                if (f.owner && f.owner->type()->fields_written) f.owner->type()->fields_written(*f.owner);
             } else if (step == "move") {
                 e->transform().set_position({number(w[2]), number(w[3]), number(w[4])});
             } else if (step == "turn") {

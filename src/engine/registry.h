@@ -81,6 +81,9 @@ struct TypeInfo {
     std::vector<HandlerInfo> handlers;
     // Runs when a scene file is read (see SceneCheck); set for types with a member check.
     void (*check)(Component& component, SceneCheck& report) = nullptr;
+    // Set for types with a member `void fields_written()`: runs after a script wrote fields of a
+    // component that is in a scene (a body passes them on to the physics world).
+    void (*fields_written)(Component& component) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -207,6 +210,8 @@ public:
             return component;
         };
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(T& t) { t.fields_written(); })
+            info->fields_written = [](Component& c) { static_cast<T&>(c).fields_written(); };
         if constexpr (requires(T& t, SceneCheck& r) { t.check(r); })
             info->check = [](Component& c, SceneCheck& r) { static_cast<T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {

@@ -3,7 +3,8 @@
 #     layer's own probe builds, and each probe including a header of a layer above it fails for
 #     want of that header.
 #  2. Every game source includes only the engine's, the kits' and its own headers, glm and the
-#     C++ standard library: no library header (Bullet, Detour, SQLite, SDL, ...).
+#     C++ standard library: no library header (Bullet, Detour, SQLite, SDL, ...); every kit
+#     source likewise, without the game's.
 #  3. No source reaches a header by a relative "../" path, around the include roots.
 # Run by ctest as: cmake -DBUILD_DIR=DIR -DSOURCE_DIR=DIR -P check_fence.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -37,11 +38,19 @@ foreach(probe ${probes})
 endforeach()
 
 file(GLOB_RECURSE game_files ${SOURCE_DIR}/src/game/*.h ${SOURCE_DIR}/src/game/*.cpp)
+file(GLOB_RECURSE kit_files ${SOURCE_DIR}/src/kits/*.h ${SOURCE_DIR}/src/kits/*.cpp)
 file(GLOB_RECURSE all_files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 foreach(file ${all_files})
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
   file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
   list(FIND game_files ${file} in_game)
+  list(FIND kit_files ${file} in_kits)
+  set(own "")
+  if(in_game GREATER -1)
+    set(own "engine|kits|game")
+  elseif(in_kits GREATER -1)
+    set(own "engine|kits")
+  endif()
   foreach(line ${lines})
     if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
       continue()
@@ -51,11 +60,11 @@ foreach(file ${all_files})
     if(header MATCHES "(^|/)\\.\\./")
       string(APPEND failures "${shown} includes ${header} by a relative path\n")
     endif()
-    if(in_game GREATER -1)
-      if(quote STREQUAL "\"" AND NOT header MATCHES "^(engine|kits|game)/")
-        string(APPEND failures "${shown} includes \"${header}\", which is no engine, kit or game header\n")
+    if(NOT own STREQUAL "")
+      if(quote STREQUAL "\"" AND NOT header MATCHES "^(${own})/")
+        string(APPEND failures "${shown} includes \"${header}\", which is none of its layer's or those below\n")
       elseif(quote STREQUAL "<" AND NOT header MATCHES "^glm/" AND NOT header MATCHES "^[a-z_0-9]+$")
-        string(APPEND failures "${shown} includes <${header}>, a library header: game code sees only the engine's types\n")
+        string(APPEND failures "${shown} includes <${header}>, a library header: it sees only the engine's types\n")
       endif()
     endif()
   endforeach()

@@ -97,7 +97,7 @@ void MeshCollider::check(SceneCheck& report) {
     } else if (std::string why; !provider->check_mesh(report, why)) {
         report.error("", "this MeshCollider has no mesh: " + why);
     }
-    if (const Body* b = body(); b && !b->kinematic)
+    if (const Body* b = body(); b && !b->is_kinematic())
         report.error("", "a MeshCollider cannot move with a dynamic body (on \"" + b->entity().name() +
                              "\"): make that body kinematic or use box, sphere or capsule colliders");
 }

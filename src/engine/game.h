@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/prefs.h"
+#include "engine/render/render_components.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
 #include "engine/settings.h"
@@ -68,6 +69,7 @@ public:
     GameEvents& events() { return events_; }
     Audio& audio() { return audio_; }
     AnimationStep& animation() { return animation_; }
+    RenderComponents& render_components() { return render_components_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -112,6 +114,7 @@ private:
     GameEvents events_;
     Audio audio_;
     AnimationStep animation_;
+    RenderComponents render_components_;  // outlives the scenes: their components leave it as they go
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.

@@ -2,9 +2,14 @@
 
 #include <optional>
 
+#include "engine/game.h"
 #include "engine/render/mesh_data.h"
 
 namespace rb {
+
+void Renderer::wake() { game().render_components().add(*this); }
+
+void Renderer::on_destroy() { game().render_components().remove(*this); }
 
 namespace {
 

@@ -39,6 +39,10 @@ public:
     // The triangles of the OBJ file `mesh` names, for code that makes renderers without a scene file.
     void set_mesh_file(std::shared_ptr<const MeshData> data);
 
+    // Registered for drawing while it lives (see RenderComponents).
+    void wake() override;
+    void on_destroy() override;
+
     static void describe(Describe<Renderer>& d);
 
 private:

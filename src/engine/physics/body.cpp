@@ -14,35 +14,33 @@ Body::Body() : serial_(next_serial++) {}
 
 Body::~Body() = default;
 
-void Body::written() {
+void Body::fields_written() {
     if (entity().scenes()) game().physics().write_fields(*this);
 }
 
-void Body::fields_written() { written(); }
-
 void Body::set_mass(float kg) {
     mass_ = kg;
-    written();
+    fields_written();
 }
 
 void Body::set_kinematic(bool kinematic) {
     kinematic_ = kinematic;
-    written();
+    fields_written();
 }
 
 void Body::set_use_gravity(bool use) {
     use_gravity_ = use;
-    written();
+    fields_written();
 }
 
 void Body::set_drag(float per_second) {
     drag_ = per_second;
-    written();
+    fields_written();
 }
 
 void Body::set_angular_drag(float per_second) {
     angular_drag_ = per_second;
-    written();
+    fields_written();
 }
 
 // Applied even when the mask is the same: the held coordinates become the current ones.
@@ -53,12 +51,12 @@ void Body::set_constraints(std::int32_t mask) {
 
 void Body::set_velocity(const glm::vec3& world) {
     velocity_ = world;
-    written();
+    fields_written();
 }
 
 void Body::set_angular_velocity(const glm::vec3& world_degrees) {
     angular_velocity_ = world_degrees;
-    written();
+    fields_written();
 }
 
 glm::vec3 Body::local_velocity() const { return glm::inverse(transform().rotation()) * get_velocity(); }

@@ -65,7 +65,8 @@ public:
     // In the physics world now (active, enabled, not being removed).
     bool in_world() const { return slot_ >= 0; }
 
-    // A script wrote fields of this body through its type: they reach the world now.
+    // Fields of this body were written (by a setter, or by a script through its type): they
+    // reach the world now.
     void fields_written();
 
     void on_enable() override;
@@ -79,8 +80,6 @@ public:
 
 private:
     friend class PhysicsWorld;
-    // The world's copy of the fields changes with them.
-    void written();
 
     float mass_ = 1.0f;
     bool kinematic_ = false;

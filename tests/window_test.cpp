@@ -139,6 +139,15 @@ TEST(Window, DrawsTheSkyTheLitGroundMeshesTexturesSpritesAndTheLabelsText) {
     const int text = p.count(340, 30, 600, 80, whiteish);
     EXPECT_GT(text, 1000);
     EXPECT_LT(text, 600 * 80 / 2);
+    // The small map [40, 240, 150, 150] around the car, 20 m to its edge (67 px): the car's white
+    // arrow in the middle, the sign 6 m ahead and 6 m left as a yellow mark up left, the creature
+    // 10 m behind and 10 m right as a red dot down right, the one 60 m behind not at all.
+    const auto yellow = [](auto px) { return px.r > 200 && px.g > 170 && px.b < 80; };
+    const auto red = [](auto px) { return px.r > 200 && px.g < 90 && px.b < 90; };
+    EXPECT_GT(p.count(111, 309, 9, 8, whiteish), 20) << "the car";
+    EXPECT_GT(p.count(91, 291, 9, 9, yellow), 25) << "the target";
+    EXPECT_GT(p.count(145, 345, 8, 8, red), 15) << "the creature";
+    EXPECT_EQ(p.count(40, 240, 150, 150, red), p.count(145, 345, 8, 8, red)) << "nothing else red on the map";
 }
 
 TEST(Window, PressesAndHoldsOnTheScreenReachTheGame) {
@@ -400,4 +409,95 @@ TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     EXPECT_GT(p.count(0, 0, 1280, 720, whiteish), 300) << "the loading text is drawn";
 }
 
+TEST(Window, ZoomingOverAYardOfFarCreaturesKeepsTheWindowRunning) {
+    // The sniper view narrows onto the yard's creatures far across it; their floating health
+    // bars, drawn to scale, came within a hair of two pixels, which used to kill the window
+    // with SIGFPE inside the UI library. The picture is taken with the zoom still held.
+    const fs::path picture = work_dir() / "zoom.png";
+    const PlayRun run = play("zoom", "open 9\nframes 30\nkey zoom down\nwait 1.5\nexpect field Player FPPlayer.zooming true\n",
+                             ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The creatures' green skin in the narrowed view, far up the yard.
+    const auto skin = [](auto px) { return px.g > px.r + 12 && px.g > px.b + 30 && px.g > 60; };
+    EXPECT_GT(p.count(0, 0, 1280, 200, skin), 40) << "the creatures";
+}
+
+TEST(Window, TheSaveMeOffersVideoButtonShowsItsText) {
+    // The button's text sits on a child without a Rect of its own: the button shows it.
+    const fs::path picture = work_dir() / "saveme.png";
+    const PlayRun run = play("saveme", R"(pref set key:Privacy 1
+pref set Key_LevelType 4
+open 2
+frames 5
+ads close
+call HUD UIManager.OnSaveMe
+frames 3
+ads close
+frames 2
+expect active SaveMe/Panel true
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The button [490, 400, 300, 64] on the offer's dark card.
+    EXPECT_GT(p.count(490, 400, 300, 64, whiteish), 300) << "the button's text";
+    EXPECT_LT(p.count(490, 400, 300, 64, whiteish), 300 * 64 / 4);
+}
+
+TEST(Window, TheGamesInfoLinesGoToTheLogFileNotTheTerminal) {
+    // Opening the menu twice makes its music keeper report each copy ("ELSE", then "IF").
+    const fs::path state = work_dir() / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const PlayRun run = play("quiet", "pref set key:Privacy 1\nopen 1\nframes 2\nads close\nopen 1\nframes 3\nexpect event \"log: IF\"\n",
+                             ROADBOUND_SCENES_DIR);
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    for (const char* word : {"ELSE", "IF\n", "position type"}) EXPECT_EQ(run.out.find(word), std::string::npos) << word << " in\n" << run.out;
+    // The session's log, the one file in the log folder, has both lines.
+    std::stringstream log;
+    std::error_code ec;
+    for (const fs::directory_entry& file : fs::directory_iterator(state / "roadbound" / "logs", ec)) log << std::ifstream(file.path()).rdbuf();
+    const std::string text = log.str();
+    const std::size_t first = text.find(" ELSE\n");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(" IF\n", first), std::string::npos) << text;
+}
+
 }  // namespace
+
+// A sprite named while the game runs (a script's set, as a crosshair's value changes it) that
+// leads out of the scenes folder is not opened: the window says so instead of drawing it.
+TEST(Window, ASpriteOutsideTheScenesFolderIsNotOpened) {
+    const fs::path outside = work_dir() / "outside.png";
+    // A 2 x 2 grey picture: the window would draw it if it opened it.
+    std::ofstream(outside, std::ios::binary) << std::string(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x00\x00\x00\x00"
+        "\x57\xdd\x52\xf8\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c\x63\x10\x50\x60\x30\x70\x00\x00\x01\x76\x00\xa1\xec\x30\x8a"
+        "\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        71);
+    // From scenes/sprites/ up to the root, then down to the picture.
+    std::string up;
+    for (int i = 0; i < 40; ++i) up += "../";
+    const std::string name = up + outside.relative_path().replace_extension().string();
+    const PlayRun run = play("outside", "pref set key:Privacy 1\nopen 0\nwait 5.5\nads close\nframes 3\nactivate Promo/Pebble\n"
+                                        "set Promo/Pebble Image.sprite \"" + name + "\"\nframes 3\n",
+                             ROADBOUND_SCENES_DIR);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("texture \"sprites/" + name + ".png\" cannot be read (leaves the scenes folder"), std::string::npos)
+        << run.out;
+}
+
+// A picture is measured from its header before it is decoded: a grey sprite of 20,000 x 20,000
+// pixels (a 33-byte header here; a real one compresses to a few hundred kB) is refused with its
+// size, not decoded into gigabytes of RGBA.
+TEST(Window, APictureBeyondTheTextureLimitIsNotDecoded) {
+    const PlayRun run = play("huge", "open 0\nframes 2\nset Sprite Image.sprite huge\nframes 3\n", window_scenes);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("texture \"sprites/huge.png\" cannot be read (is 20000 x 20000 pixels; a texture is at most 4096 x 4096)"),
+              std::string::npos)
+        << run.out;
+}

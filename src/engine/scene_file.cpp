@@ -340,7 +340,15 @@ private:
             return builder_.library_.height_maps_.get(file, error);
         }
         std::shared_ptr<const MeshData> mesh_file(std::string_view file, std::string& error) const override {
+            // A file beyond the limits of meshes (or outside the folder) is not read at all.
+            if (std::string problem = builder_.library_.asset_problem(file, AssetKind::mesh); !problem.empty()) {
+                error = problem;
+                return nullptr;
+            }
             return builder_.library_.meshes_.get(file, error);
+        }
+        std::string asset_problem(std::string_view file, AssetKind kind) const override {
+            return builder_.library_.asset_problem(file, kind);
         }
 
     private:
@@ -873,9 +881,18 @@ private:
 // --- the library ---
 
 SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
-    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), meshes_(dir) {}
+    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), meshes_(dir), assets_(dir) {}
 
 SceneLibrary::~SceneLibrary() = default;
+
+std::string SceneLibrary::asset_problem(std::string_view file, AssetKind kind) const {
+    std::pair<AssetKind, std::string> key{kind, std::string(file)};
+    if (auto it = asset_problems_.find(key); it != asset_problems_.end()) return it->second;
+    std::string problem;
+    assets_.check(file, kind, problem);
+    asset_problems_.emplace(std::move(key), problem);
+    return problem;
+}
 
 bool SceneLibrary::has_scene(int index) const {
     return index >= 0 && index < build_size() && scenes_[static_cast<std::size_t>(index)] != nullptr;

@@ -33,10 +33,6 @@
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
 
-#ifndef ROADBOUND_FONT_FILE
-#error "ROADBOUND_FONT_FILE must name the TrueType font the UI is drawn with"
-#endif
-
 namespace rb {
 
 namespace {
@@ -69,7 +65,9 @@ public:
     bool start(const Log& log, std::string& error) {
         renderer_ = std::make_unique<GlRenderer>(options_.scenes_dir, log);
         if (!renderer_->init(error)) return false;
-        ui_ = std::make_unique<UiLayer>(*renderer_, ROADBOUND_FONT_FILE);
+        const std::string font = default_font_file();
+        if (font.empty()) log.warning("no TrueType font found (fonts-dejavu-core); the UI draws with its small built-in font");
+        ui_ = std::make_unique<UiLayer>(*renderer_, font);
         ui_->load_fonts();
         window_->start_imgui();
         std::string sound_error;
@@ -262,10 +260,8 @@ private:
         }
         // Pointers come in window units; GL draws in pixels (they differ on high-density screens).
         scaled_ = mapper_.pointers();
-        const glm::vec2 k(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
-                          wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
-        scaled_.primary *= k;
-        for (glm::vec2& p : scaled_.held) p *= k;
+        scaled_.scale({ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                       wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f});
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -320,9 +316,26 @@ int run_play(const PlayOptions& options) {
         return play_no_display;
     }
     Desktop desktop(options, std::move(window));
+    // Every line goes to a crash report's copy; those at the level asked for to the log file.
+    // The terminal the player started the game from shows warnings and errors alone: the game's
+    // info lines are for the log.
+    const Log::Sink log_sink = [&options](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
+        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
+        if (level != LogLevel::info) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+        if (options.log_copy) options.log_copy(level, line);
+    };
+    // A failure is told on standard error and kept in the log, where a player who started the
+    // game from a menu finds it.
+    auto report = [&options](const std::string& message) {
+        std::cerr << message << '\n';
+        if (options.log_copy) options.log_copy(LogLevel::error, message);
+    };
     Log start_log;
+    start_log.set_sink(log_sink);
     if (!desktop.start(start_log, error)) {
-        std::cerr << "roadbound: the window cannot draw: " << error << '\n';
+        report("roadbound: the window cannot draw: " + error);
         return 2;
     }
     int status = 0;
@@ -335,38 +348,42 @@ int run_play(const PlayOptions& options) {
         sim.seed = options.seed;
         sim.quiet = options.quiet;
         sim.record_file = options.record_file;
+        sim.log_level = options.log_level;
+        sim.log_copy = options.log_copy;
+        sim.print_info = false;
         sim.host = &desktop;
         status = run_sim(sim, std::cout, std::cerr);
     } else {
         auto read = Settings::read_file(options.settings_file);
         if (auto* bad = std::get_if<SettingsError>(&read)) {
-            std::cerr << bad->message << '\n';
+            report(bad->message);
             return 2;
         }
         const Settings settings = std::get<Settings>(std::move(read));
         std::vector<SceneError> errors;
         auto library = SceneLibrary::load(options.scenes_dir, game_registry(), settings, errors);
         if (!errors.empty() || !library) {
-            for (const SceneError& e : errors) std::cerr << options.scenes_dir << "/" << e.text() << '\n';
+            for (const SceneError& e : errors) report(options.scenes_dir + "/" + e.text());
             return 2;
         }
         GameOptions game_options;
         game_options.prefs_path = options.prefs_path;
         game_options.seed = options.seed;
         game_options.nav_cache_dir = default_nav_cache_dir();
+        game_options.log_sink = log_sink;
         Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
         CrashReport::set_recorder(&recorder);
         Game game(game_registry(), *library, settings, std::move(game_options));
         desktop.loop(game, recorder);
         CrashReport::set_recorder(nullptr);
         if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
-            std::cerr << "roadbound: cannot write the recording to " << options.record_file << '\n';
+            report("roadbound: cannot write the recording to " + options.record_file);
             status = 2;
         }
     }
     desktop.report_stats(std::cout, process_start);
     if (desktop.screenshot_failed()) {
-        std::cerr << "roadbound: " << desktop.screenshot_error() << '\n';
+        report("roadbound: " + desktop.screenshot_error());
         return 2;
     }
     return status;

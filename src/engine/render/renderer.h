@@ -43,6 +43,9 @@ public:
     void wake() override;
     void on_destroy() override;
 
+    // When the scene is read: an OBJ mesh and the texture stay inside the scenes folder and
+    // within the limits of their kinds.
+    void check(SceneCheck& report);
     static void describe(Describe<Renderer>& d);
 
 private:

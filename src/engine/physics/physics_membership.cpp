@@ -95,9 +95,11 @@ void PhysicsWorld::Membership::add_collider(Collider& c, int body_slot) {
     r.body = body_slot;
     r.live = true;
     r.trigger = c.trigger;
-    r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
     r.seen = c.transform().world_matrix();
     Shapes::make_shape(r, c, Shapes::scale_of(r.seen));
+    // A convex mesh is a shape like the primitives; triangles and height fields are not.
+    const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
+    r.is_mesh = mesh && (r.is_field || !mesh->convex);
     r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &w_.bodies[static_cast<std::size_t>(body_slot)].raw->entity());
     c.slot_ = slot;
     ++w_.live_colliders;

@@ -22,7 +22,8 @@ Pose PhysicsWorld::Shapes::collider_pose(const Collider& c) {
         // Bullet centres a height field on its bounds; the tile's corner is its entity's position.
         if (glm::vec3 extent; mesh->field_extent(extent))
             return {t.position() + c.center + extent * 0.5f, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-        return {t.position(), t.rotation()};
+        // A convex hull is placed like the primitive shapes.
+        if (!mesh->convex) return {t.position(), t.rotation()};
     }
     return {t.transform_point(c.center), t.rotation()};
 }
@@ -43,6 +44,17 @@ void PhysicsWorld::Shapes::make_shape(ColliderRec& r, const Collider& c, const g
         const float radius = capsule->radius * std::max(s.x, s.z);
         r.shape = std::make_unique<btCapsuleShape>(radius, std::max(0.0f, capsule->height * s.y - 2 * radius));
     } else if (const auto* field = dynamic_cast<const MeshCollider*>(&c); field && make_field(r, *field)) {
+    } else if (const auto* hull = dynamic_cast<const MeshCollider*>(&c); hull && hull->convex) {
+        // The hull of the mesh's points: against other shapes one convex test, not one per
+        // triangle of a tree.
+        std::vector<glm::vec3> v;
+        std::vector<int> idx;
+        auto shape = std::make_unique<btConvexHullShape>();
+        if (hull->local_mesh(v, idx))
+            for (const glm::vec3& p : v) shape->addPoint(bt(p * s), false);
+        if (shape->getNumPoints() == 0) shape->addPoint(btVector3(0, 0, 0), false);
+        shape->recalcLocalAabb();
+        r.shape = std::move(shape);
     } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
         std::vector<glm::vec3> v;
         std::vector<int> idx;

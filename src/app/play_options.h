@@ -37,6 +37,7 @@ using PlayFunction = int (*)(const PlayOptions& options);
 inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
   Arrows / W A S D      steer ("Horizontal") and drive ("Vertical")
   Space                 "Jump"
+  E / Q, Page Up / Down raise / lower a fork lift's forks ("Lift")
   Escape                back: pauses a level and resumes it, leaves an end panel or a
                         menu screen; opens the exit panel on the main menu
   P                     pause (pauses a level and resumes it)
@@ -47,7 +48,8 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
   Mouse or touch        press on-screen buttons; hold the on-screen driving controls
   Game controller       left stick steers and drives, right trigger throttle, left
                         trigger brake, A "Jump", B or Back: back, Start: pause, the
-                        shoulders: next / previous weapon (plug in or out at any time)
+                        shoulders: next / previous weapon, D-pad up / down: "Lift"
+                        (plug in or out at any time)
 )";
 
 }  // namespace rb

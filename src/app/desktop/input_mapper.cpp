@@ -52,6 +52,10 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 case SDL_SCANCODE_DOWN:
                 case SDL_SCANCODE_S: down_ = pressed; break;
                 case SDL_SCANCODE_SPACE: jump_key_ = pressed; break;
+                case SDL_SCANCODE_E:
+                case SDL_SCANCODE_PAGEUP: raise_ = pressed; break;
+                case SDL_SCANCODE_Q:
+                case SDL_SCANCODE_PAGEDOWN: lower_ = pressed; break;
                 case SDL_SCANCODE_ESCAPE:
                 case SDL_SCANCODE_AC_BACK: back_key_ = pressed; break;
                 case SDL_SCANCODE_P: pause_key_ = pressed; break;
@@ -124,7 +128,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 pads_.erase(it);
             }
             pad_x_ = pad_y_ = pad_throttle_ = pad_brake_ = 0;
-            pad_jump_ = pad_back_ = pad_pause_ = pad_next_ = pad_previous_ = false;
+            pad_jump_ = pad_back_ = pad_pause_ = pad_next_ = pad_previous_ = pad_raise_ = pad_lower_ = false;
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -147,6 +151,8 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pad_pause_ = pressed;
             else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) pad_next_ = pressed;
             else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) pad_previous_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) pad_raise_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) pad_lower_ = pressed;
             else return;
             last_ = Device::pad;
             break;
@@ -210,9 +216,11 @@ DeviceInput InputMapper::read() {
     // The triggers drive when pressed; otherwise the stick's forward and back do.
     const float pad_drive = pad_throttle_ != 0.0f || pad_brake_ != 0.0f ? pad_throttle_ - pad_brake_ : pad_y_;
     const bool pad = last_ == Device::pad;
+    const float lift = pad ? static_cast<float>(pad_raise_) - static_cast<float>(pad_lower_)
+                           : static_cast<float>(raise_) - static_cast<float>(lower_);
     DeviceInput in;
     in.axes = {pad ? pad_x_ : keys_x, pad ? pad_drive : keys_y, (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f,
-               mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
+               mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel, lift};
     mouse_delta_ = glm::vec2(0.0f);
     // A wheel notch is a press of one read and a release in the next, so that notches in
     // successive frames each count.

@@ -7,16 +7,20 @@
 // Sleeping is switched off in both so every body works on every step.
 //
 // BM_LayerVehicle runs one frame of one physics step of a scene holding a ground and a car
-// with a Vehicle at full throttle (the component's physics_step, the world step with the
-// raycast vehicle, its wheel models placed); BM_RawVehicle steps a btRaycastVehicle of the
-// same four wheels on a bare world.
+// with a Vehicle at full throttle, steering a circle at its top speed (the component's
+// physics_step, the world step with the raycast vehicle, its wheel models placed);
+// BM_RawVehicle drives the same car (tuning, wheels, motor rule, steering, wheel rays) as a
+// btRaycastVehicle on the same ground in a bare world. Both report where the car ended (speed,
+// height, wheels on the ground): the two must read alike.
 //
 // Allocations through operator new during the timed steps are counted ("allocs_per_step" must
 // read 0: steps may not allocate; Bullet's own pools are not counted).
 //
-// BM_LayerStaticLevel / BM_RawStaticLevel: 1,000 static boxes and one resting body; the layer
-// keeps static objects asleep and refreshes only the bounds of those its entities moved, raw
-// Bullet (default settings) refreshes every bound on every step.
+// BM_LayerStaticLevel: 1,000 static boxes and one resting body; the layer keeps static objects
+// asleep and refreshes only the bounds of those its entities moved. Against
+// BM_RawStaticLevel_RefreshAll (raw Bullet's defaults refresh every bound on every step) it
+// compares two algorithms; against BM_RawStaticLevel_Asleep (raw Bullet with the statics asleep
+// too) it measures the layer's own cost.
 //
 // BM_LayerMovers / BM_RawMovers: N kinematic bodies with a trigger each, moved every step (see
 // there); the layer also delivers the triggers' reports, which raw Bullet does not.
@@ -41,7 +45,10 @@
 #include "bench/counting_new.h"
 #include "bench/temp_dir.h"
 #include "engine/game.h"
+#include "engine/physics/body.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_test.h"
+#include "engine/entity.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "game/register_game_types.h"
@@ -181,10 +188,14 @@ void BM_LayerStaticLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_RawStaticLevel(benchmark::State& state) {
+// Raw Bullet holding the same level. `asleep` false: Bullet's defaults, which refresh every
+// static bound on every step (another algorithm than the layer's); true: the statics asleep and
+// only active bounds refreshed, as the layer keeps them (the pair then measures the layer alone).
+void raw_static_level(benchmark::State& state, bool asleep) {
     gDisableDeactivation = true;
     const int n = static_cast<int>(state.range(0));
     RawWorld raw;
+    raw.world.setForceUpdateAllAabbs(!asleep);
     btBoxShape floor_shape(btVector3(1000, 0.5f, 1000));
     btBoxShape block_shape(btVector3(0.5f, 0.5f, 0.5f));
     std::vector<std::unique_ptr<btCollisionObject>> statics;
@@ -195,6 +206,7 @@ void BM_RawStaticLevel(benchmark::State& state) {
         statics.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         raw.world.addCollisionObject(statics.back().get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        if (asleep) statics.back()->forceActivationState(ISLAND_SLEEPING);
     };
     add_static(floor_shape, {0, -0.5f, 0});
     for (int i = 0; i < n; ++i) add_static(block_shape, box_position(i, n) * 2.0f);
@@ -209,7 +221,14 @@ void BM_RawStaticLevel(benchmark::State& state) {
     raw.clear();
     gDisableDeactivation = false;
 }
-BENCHMARK(BM_RawStaticLevel)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Algorithm against algorithm: the layer's sleeping statics against Bullet's refresh of them all.
+void BM_RawStaticLevel_RefreshAll(benchmark::State& state) { raw_static_level(state, false); }
+BENCHMARK(BM_RawStaticLevel_RefreshAll)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Like for like: what the layer adds to Bullet run as the layer runs it.
+void BM_RawStaticLevel_Asleep(benchmark::State& state) { raw_static_level(state, true); }
+BENCHMARK(BM_RawStaticLevel_Asleep)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // N kinematic movers, each a capsule body with a tall trigger box riding on it (a creature and
 // its sensor), going round circles of 2 m at 2 m/s over a floor among 100 static blocks, moved
@@ -329,7 +348,154 @@ void BM_RawMovers(benchmark::State& state) {
 }
 BENCHMARK(BM_RawMovers)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The car of both vehicle benchmarks: an 800 kg box chassis on four wheels, driving a circle of
+// about 21 m at its top speed of 10 m/s (full throttle, a quarter of full steering) on a 1 km
+// static ground, so it keeps driving however many steps the benchmark takes.
+constexpr float car_mass = 800.0f;             // [kg]
+constexpr float car_motor_force = 2500.0f;     // [N] in all
+constexpr float car_max_speed = 10.0f;         // [m/s]
+constexpr float car_steer = 0.25f;             // of full steering (30 degrees)
+constexpr float car_max_steer = 30.0f;         // [degrees]
+constexpr float car_wheel_radius = 0.4f;       // [m]
+constexpr float car_suspension = 0.3f;         // [m] at rest
+const btVector3 car_wheels[] = {{-0.8f, -0.2f, 1.4f}, {0.8f, -0.2f, 1.4f}, {-0.8f, -0.2f, -1.4f}, {0.8f, -0.2f, -1.4f}};
+
 constexpr const char* vehicle_scene = R"({ "entities": [
+  { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [1000, 1, 1000] } } ] },
+  { "name": "Car", "position": [0, 1, 0],
+    "components": [
+      { "type": "Body", "fields": { "mass": 800 } },
+      { "type": "BoxCollider", "fields": { "size": [1.8, 0.6, 4] } },
+      { "type": "Vehicle", "fields": { "max_speed": 10, "wheels": [[-0.8, -0.2, 1.4], [0.8, -0.2, 1.4], [-0.8, -0.2, -1.4], [0.8, -0.2, -1.4]],
+                                       "wheel_models": [ { "ref": "Car/W0" }, { "ref": "Car/W1" }, { "ref": "Car/W2" }, { "ref": "Car/W3" } ] } } ],
+    "children": [ { "name": "W0" }, { "name": "W1" }, { "name": "W2" }, { "name": "W3" } ] } ] })";
+
+// Where the car ended: its speed [m/s] and its distance [m] from the start, height above the
+// ground, and the wheels touching it. Both sides must read alike (driving, on its wheels).
+void car_counters(benchmark::State& state, const btVector3& position, const btVector3& velocity, int wheels_down) {
+    state.counters["speed"] = velocity.length();
+    state.counters["from_start"] = btVector3(position.x(), 0, position.z()).length();
+    state.counters["height"] = position.y();
+    state.counters["wheels_down"] = wheels_down;
+}
+
+// One frame of one physics step through the game: the Vehicle's physics_step (controls become
+// motor and steering), the world step with the raycast vehicle, the wheel models placed.
+void BM_LayerVehicle(benchmark::State& state) {
+    SceneGame s(vehicle_scene);
+    rb::Entity* car = s.game ? s.game->scenes().find("Car") : nullptr;
+    rb::Body* body = car ? car->get_component<rb::Body>() : nullptr;
+    if (!body) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    s.game->input().set_axis("Vertical", 1);
+    s.game->input().set_axis("Horizontal", car_steer);
+    for (int i = 0; i < 500; ++i) s.game->frame(step);  // up to speed, on its circle
+    const std::uint64_t before = g_allocations.load();
+    for (auto _ : state) s.game->frame(step);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    const glm::vec3 p = car->transform().position(), v = body->get_velocity();
+    rb::PhysicsWorld& world = s.game->physics();
+    int down = 0;
+    for (const btVector3& w : car_wheels) {
+        const glm::vec3 at = car->transform().transform_point({w.x(), w.y(), w.z()});
+        down += world.raycast(at, {0, -1, 0}, car_suspension + car_wheel_radius + 0.2f).has_value();
+    }
+    car_counters(state, {p.x, p.y, p.z}, {v.x, v.y, v.z}, down);
+}
+BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
+
+// The closest solid hit along a wheel's ray other than the chassis, by the same closed-form ray
+// tests the layer uses (Bullet's own raycaster would stop short of the box ground and carry the
+// car at another height).
+class RawWheelRays : public btVehicleRaycaster {
+public:
+    RawWheelRays(btCollisionWorld& world, const btRigidBody& chassis) : world_(world), chassis_(chassis) {}
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        struct Closest : btCollisionWorld::ClosestRayResultCallback {
+            Closest(const btVector3& a, const btVector3& b, const btCollisionObject* own) : ClosestRayResultCallback(a, b), own_body(own) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override { return proxy->m_clientObject != own_body; }
+            const btCollisionObject* own_body;
+        } callback(from, to, &chassis_);
+        rb::ray_test(world_, from, to, callback);
+        if (!callback.hasHit()) return nullptr;
+        result.m_hitPointInWorld = callback.m_hitPointWorld;
+        result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
+        result.m_distFraction = callback.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(callback.m_collisionObject);
+    }
+
+private:
+    btCollisionWorld& world_;
+    const btRigidBody& chassis_;
+};
+
+// The same car by hand: the Vehicle's tuning, sag and roll influence, its motor rule (no push at
+// or above top speed) and steering, its wheel transforms updated every step, on the same ground.
+void BM_RawVehicle(benchmark::State& state) {
+    RawWorld raw;
+    raw.world.setForceUpdateAllAabbs(false);  // as the layer: the static ground's bound stays put
+    btBoxShape ground_shape(btVector3(500, 0.5f, 500));
+    btCollisionObject ground;
+    ground.setCollisionShape(&ground_shape);
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    ground.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    raw.world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    ground.forceActivationState(ISLAND_SLEEPING);
+    btBoxShape chassis_shape(btVector3(0.9f, 0.3f, 2.0f));
+    btVector3 inertia;
+    chassis_shape.calculateLocalInertia(car_mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(car_mass, nullptr, &chassis_shape, inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(0, 1, 0));
+    info.m_angularDamping = 0.05f;
+    btRigidBody chassis(info);
+    chassis.setActivationState(DISABLE_DEACTIVATION);
+    raw.world.addRigidBody(&chassis);
+    RawWheelRays rays(raw.world, chassis);
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = 20.0f;
+    tuning.m_suspensionCompression = 2.7f;
+    tuning.m_suspensionDamping = 4.5f;
+    tuning.m_frictionSlip = 4.0f;
+    tuning.m_maxSuspensionTravelCm = car_suspension * 100.0f;
+    tuning.m_maxSuspensionForce = car_mass * 9.81f * 4.0f;
+    btRaycastVehicle vehicle(tuning, &chassis, &rays);
+    vehicle.setCoordinateSystem(0, 1, 2);
+    const float sag = 9.81f / (4.0f * tuning.m_suspensionStiffness);
+    for (int i = 0; i < 4; ++i)
+        vehicle.addWheel(car_wheels[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), car_suspension + sag, car_wheel_radius, tuning, i < 2)
+            .m_rollInfluence = 0.1f;
+    raw.world.addAction(&vehicle);
+    const float steering = car_max_steer * car_steer * SIMD_RADS_PER_DEG;
+    auto drive = [&] {
+        const float speed = chassis.getLinearVelocity().dot(chassis.getWorldTransform().getBasis().getColumn(2));
+        const float engine = speed < car_max_speed ? car_motor_force / 4.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            vehicle.applyEngineForce(engine, i);
+            vehicle.setBrake(0.0f, i);
+            if (i < 2) vehicle.setSteeringValue(steering, i);
+        }
+        raw.world.stepSimulation(step, 0, step);
+        for (int i = 0; i < 4; ++i) vehicle.updateWheelTransform(i, false);
+    };
+    for (int i = 0; i < 500; ++i) drive();
+    for (auto _ : state) drive();
+    int down = 0;
+    for (const btVector3& w : car_wheels) {
+        const btVector3 at = chassis.getWorldTransform() * w;
+        btVehicleRaycaster::btVehicleRaycasterResult hit;
+        down += rays.castRay(at, at - btVector3(0, car_suspension + car_wheel_radius + 0.2f, 0), hit) != nullptr;
+    }
+    car_counters(state, chassis.getWorldTransform().getOrigin(), chassis.getLinearVelocity(), down);
+    raw.world.removeAction(&vehicle);
+    raw.clear();
+}
+BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
+
+// The level of BM_DriveTwoMinutes: a 100 km ground and a car with no speed limit to speak of.
+constexpr const char* drive_level = R"({ "entities": [
   { "name": "Ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "fields": { "size": [100000, 1, 100000] } } ] },
   { "name": "Car", "position": [0, 1, 0],
     "components": [
@@ -339,60 +505,11 @@ constexpr const char* vehicle_scene = R"({ "entities": [
                                        "wheel_models": [ { "ref": "Car/W0" }, { "ref": "Car/W1" }, { "ref": "Car/W2" }, { "ref": "Car/W3" } ] } } ],
     "children": [ { "name": "W0" }, { "name": "W1" }, { "name": "W2" }, { "name": "W3" } ] } ] })";
 
-void BM_LayerVehicle(benchmark::State& state) {
-    SceneGame s(vehicle_scene);
-    if (!s.game) {
-        state.SkipWithError("the scene did not read");
-        return;
-    }
-    s.game->input().set_axis("Vertical", 1);
-    for (int i = 0; i < 50; ++i) s.game->frame(step);
-    const std::uint64_t before = g_allocations.load();
-    for (auto _ : state) s.game->frame(step);
-    state.counters["allocs_per_step"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_LayerVehicle)->Unit(benchmark::kMicrosecond);
-
-void BM_RawVehicle(benchmark::State& state) {
-    RawWorld raw;
-    btBoxShape ground_shape(btVector3(50000, 0.5f, 50000));
-    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &ground_shape));
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-    raw.world.addRigidBody(&ground);
-    btBoxShape chassis_shape(btVector3(0.9f, 0.3f, 2.0f));
-    btVector3 inertia;
-    chassis_shape.calculateLocalInertia(800.0f, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(800.0f, nullptr, &chassis_shape, inertia);
-    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(0, 1, 0));
-    btRigidBody chassis(info);
-    chassis.setActivationState(DISABLE_DEACTIVATION);
-    raw.world.addRigidBody(&chassis);
-    btDefaultVehicleRaycaster raycaster(&raw.world);
-    btRaycastVehicle::btVehicleTuning tuning;
-    btRaycastVehicle vehicle(tuning, &chassis, &raycaster);
-    vehicle.setCoordinateSystem(0, 1, 2);
-    const btVector3 wheels[] = {{-0.8f, -0.2f, 1.4f}, {0.8f, -0.2f, 1.4f}, {-0.8f, -0.2f, -1.4f}, {0.8f, -0.2f, -1.4f}};
-    for (int i = 0; i < 4; ++i) vehicle.addWheel(wheels[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.4f, tuning, i < 2);
-    raw.world.addAction(&vehicle);
-    for (int i = 0; i < 50; ++i) raw.world.stepSimulation(step, 0, step);
-    for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) {
-            vehicle.applyEngineForce(625.0f, i);
-            vehicle.updateWheelTransform(i, false);
-        }
-        raw.world.stepSimulation(step, 0, step);
-    }
-    raw.world.removeAction(&vehicle);
-    raw.clear();
-}
-BENCHMARK(BM_RawVehicle)->Unit(benchmark::kMicrosecond);
-
 // Two minutes of driving at 60 frames a second on a flat level (ground, car with its wheel
 // models, follow camera, the four hold buttons), throttle held and the steering switched every
 // 5 s: the goal is under 0.24 s of CPU for the whole run (500 times real time).
 void BM_DriveTwoMinutes(benchmark::State& state) {
-    const std::string scene = std::string(vehicle_scene).substr(0, std::string(vehicle_scene).rfind("] }")) + R"(,
+    const std::string scene = std::string(drive_level).substr(0, std::string(drive_level).rfind("] }")) + R"(,
   { "name": "Camera", "components": [ { "type": "FollowCamera", "fields": { "target": { "ref": "Car" } } } ] },
   { "name": "Controls", "children": [
     { "name": "Left", "components": [ { "type": "Rect" }, { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },

@@ -1,13 +1,14 @@
 // What opening a scene costs against reading and parsing its file alone.
 //
-// BM_OpenScene reads the scenes folder (build.json and one scene of 10,000 entities) with
-// SceneLibrary::load and opens the scene in a game with Scenes::open_now(0): reading, parsing,
+// BM_OpenScene reads the scenes folder (build.json and one scene of 10,000 entities, the most a
+// scene may hold) with SceneLibrary::load and opens the scene in a game with Scenes::open_now(0): reading, parsing,
 // checking, building the entities, waking their components. BM_ParseScene reads the same file
 // from disk and parses it with nlohmann::json. Both include the file read; neither includes
 // tearing down what it made (the timers are paused for that, and for constructing the game).
 //
 // BM_CloseScene times closing an open scene (what quitting and every scene change do first) at
-// several sizes; per_entity should stay flat as the scene grows.
+// several sizes up to the largest scene the reader accepts; per_entity should stay flat as the
+// scene grows.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int entity_count = 10'000;
+// As large as a scene may be.
+constexpr int entity_count = static_cast<int>(rb::SceneLibrary::max_scene_entities);
 
 using bench::TempDir;
 using bench::write_file;
@@ -200,7 +202,7 @@ void BM_CloseScene(benchmark::State& state) {
 
 BENCHMARK(BM_OpenScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloseScene)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseScene)->Arg(entity_count / 4)->Arg(entity_count / 2)->Arg(entity_count)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,12 +1,17 @@
-// One rifle shot through a scene of 1,000 colliders, beside a raw Bullet ray test of the same
-// boxes, in the same run.
+// One rifle shot through a scene of 1,000 colliders, and the ray alone, beside raw Bullet ray
+// tests of the same boxes, in the same run.
 //
 // BM_Shot: FPWeapon::fire from the view of a first-person player: the ray cast through
 // PhysicsWorld::raycast (the player's own colliders skipped, triggers not hit), the receivers
 // looked up on the hit entity, one damage record delivered (health lowered), the recoil kick.
-// BM_RawRay: btCollisionWorld::rayTest with a ClosestRayResultCallback on a bare world holding
-// the same 1,000 boxes as static objects in the same broadphase kind (dbvt).
-// Both cycle through the same 64 rays, each aimed at the centre of a box in the grid's front
+// BM_LayerRay: PhysicsWorld::raycast alone, the same rays from the same muzzle.
+// The raw side holds the same 1,000 boxes as static objects in a bare world with the same
+// broadphase kind (dbvt), a ClosestRayResultCallback taking the hits:
+//  - BM_RawConvexRay: btCollisionWorld::rayTest, Bullet's general convex cast per shape.
+//    Against the layer this compares two algorithms (the layer tests boxes in closed form).
+//  - BM_RawClosedFormRay: the broadphase walk with the layer's closed-form shape tests
+//    (rb::ray_test). Like for like: BM_LayerRay against it is what the layer itself costs.
+// All cycle through the same 64 rays, each aimed at the centre of a box in the grid's front
 // layer, and each ray hits. Allocations through operator new during the timed shots are counted
 // ("allocs_per_shot" must read 0).
 //
@@ -29,6 +34,7 @@
 #include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_test.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "game/register_game_types.h"
@@ -110,7 +116,33 @@ void BM_Shot(benchmark::State& state) {
 }
 BENCHMARK(BM_Shot)->Unit(benchmark::kNanosecond);
 
-void BM_RawRay(benchmark::State& state) {
+void BM_LayerRay(benchmark::State& state) {
+    ShotGame s;
+    if (!s.game) {
+        state.SkipWithError("the scene did not read");
+        return;
+    }
+    rb::PhysicsWorld& world = s.game->physics();
+    std::vector<glm::vec3> rays;
+    for (int k = 0; k < ray_count; ++k) rays.push_back(ray_direction(k));
+    std::int64_t hits = 0;
+    int k = 0;
+    const std::uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        const auto hit = world.raycast(muzzle, rays[static_cast<std::size_t>(k)], 200.0f);
+        hits += hit.has_value();
+        benchmark::DoNotOptimize(hit);
+        k = (k + 1) % ray_count;
+    }
+    state.counters["allocs_per_shot"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayerRay)->Unit(benchmark::kNanosecond);
+
+// The boxes in a bare Bullet world, each ray through `test` (Bullet's rayTest or the layer's).
+template <class Test>
+void raw_rays(benchmark::State& state, Test test) {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
     btDbvtBroadphase broadphase;
@@ -139,7 +171,7 @@ void BM_RawRay(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         btCollisionWorld::ClosestRayResultCallback callback(from, ends[static_cast<std::size_t>(k)]);
-        world.rayTest(from, ends[static_cast<std::size_t>(k)], callback);
+        test(world, from, ends[static_cast<std::size_t>(k)], callback);
         hits += callback.hasHit();
         benchmark::DoNotOptimize(callback.m_collisionObject);
         k = (k + 1) % ray_count;
@@ -147,7 +179,20 @@ void BM_RawRay(benchmark::State& state) {
     state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
     for (auto& box : boxes) world.removeCollisionObject(box.get());
 }
-BENCHMARK(BM_RawRay)->Unit(benchmark::kNanosecond);
+
+void BM_RawConvexRay(benchmark::State& state) {
+    raw_rays(state, [](btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result) {
+        world.rayTest(from, to, result);
+    });
+}
+BENCHMARK(BM_RawConvexRay)->Unit(benchmark::kNanosecond);
+
+void BM_RawClosedFormRay(benchmark::State& state) {
+    raw_rays(state, [](btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result) {
+        rb::ray_test(world, from, to, result);
+    });
+}
+BENCHMARK(BM_RawClosedFormRay)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

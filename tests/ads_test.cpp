@@ -16,6 +16,7 @@
 #include "game/ads/RewardedVideoHandler.h"
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/adnet/video_ads.h"
 #include "support/shared_scenes.h"
 
 namespace rb {
@@ -29,19 +30,17 @@ protected:
     static void SetUpTestSuite() { scenes_.read(ROADBOUND_SCENES_DIR); }
     static void TearDownTestSuite() { scenes_.reset(); }
 
-    // A new game, and the ad networks as in a new process, their lines collected in `ad_lines_`.
+    // A new game, with its own ad networks, their lines collected in `ad_lines_`.
     std::unique_ptr<Game> game(std::uint64_t seed = 1) {
-        adnet::AdNetwork::reset();
-        adnet::AdNetwork::set_sink([this](std::string_view line) { ad_lines_.emplace_back(line); });
         ad_lines_.clear();
         GameOptions options;
         options.seed = seed;
         options.log_sink = [](LogLevel, std::string_view) {};
         options.nav_cache_dir = test::nav_cache_dir();
-        return std::make_unique<Game>(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
+        auto g = std::make_unique<Game>(game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
+        adnet::AdNetwork::of(*g).set_sink([this](std::string_view line) { ad_lines_.emplace_back(line); });
+        return g;
     }
-
-    void TearDown() override { adnet::AdNetwork::set_sink({}); }
 
     static void frames(Game& g, int n) {
         for (int i = 0; i < n; ++i) g.frame(frame_time);
@@ -104,6 +103,35 @@ TEST_F(AdScenes, PromotionWithOneButtonAlwaysShowsIt) {
         frames(*g, 1);
         EXPECT_TRUE(quartz->active_in_scene()) << "seed " << seed;
     }
+}
+
+TEST_F(AdScenes, EachGameHasItsOwnNetworksAsANewProcessWould) {
+    {
+        auto first = game();
+        adnet::AdNetwork& net = adnet::AdNetwork::of(*first);
+        net.set_fill(false);
+        net.set_video_ready(true);
+        net.set_video_result(adnet::ShowResult::skipped);
+        ASSERT_TRUE(first->scenes().open_now(1));
+        frames(*first, 1);
+        EXPECT_TRUE(adnet::VideoAds::is_ready());
+        EXPECT_FALSE(saw("banner 1 loaded"));
+    }
+    // Nothing reset by hand: the next game's networks fill, and video waits for its start.
+    auto second = game();
+    const adnet::AdNetwork& fresh = adnet::AdNetwork::of(*second);
+    EXPECT_TRUE(fresh.fills_banner());
+    EXPECT_FALSE(fresh.video_ready());
+    EXPECT_FALSE(fresh.video_initialized());
+    EXPECT_EQ(fresh.video_result(), adnet::ShowResult::finished);
+    EXPECT_FALSE(adnet::VideoAds::is_initialized());
+    ASSERT_TRUE(second->scenes().open_now(1));
+    frames(*second, 1);
+    EXPECT_TRUE(saw("banner 1 loaded"));
+    // Between games the clients reach no network: they load and report nothing.
+    second.reset();
+    EXPECT_EQ(adnet::AdNetwork::current(), nullptr);
+    EXPECT_FALSE(adnet::VideoAds::is_ready());
 }
 
 TEST_F(AdScenes, BannerSlotsSitAtTheBottomAndUseTheCopiedIds) {

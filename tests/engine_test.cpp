@@ -17,9 +17,11 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/scene_lookup.h"
 #include "engine/entity.h"
+#include "engine/field_json.h"
 #include "engine/game.h"
 #include "engine/ref.h"
 #include "engine/registry.h"
@@ -454,6 +456,20 @@ public:
         call_later(call_delay, [](rb::Component& c) { tick_times().push_back(c.game().clock().time()); });
     }
 
+    // Operations that answer something, as a scenario's call step shows them.
+    Ref<Ticker> peer;
+    bool is_target() const { return entity().name() == "Target"; }
+    std::int32_t echo(std::int32_t n) {
+        note("echo");
+        return n;
+    }
+    float half() const { return 0.5f; }
+    Entity* self() { return &entity(); }
+    const Entity* nobody() const { return nullptr; }
+    Ticker* peer_ticker() const { return peer.get(); }
+    Ref<Entity> parent_ref() const { return entity().parent(); }
+    rb::TemplateRef no_template() const { return {}; }
+
     // Ticks every `period` [s of game time] for good.
     rb::Sequence ticks(float period) {
         const FreedGuard guard;
@@ -487,6 +503,14 @@ public:
     static void describe(rb::Describe<Ticker>& d) {
         d.handler<&Ticker::press>("press");
         d.handler<&Ticker::press_arg>("press_arg");
+        d.handler<&Ticker::is_target>("is_target");
+        d.handler<&Ticker::echo>("echo");
+        d.handler<&Ticker::half>("half");
+        d.handler<&Ticker::self>("self");
+        d.handler<&Ticker::nobody>("nobody");
+        d.handler<&Ticker::peer_ticker>("peer_ticker");
+        d.handler<&Ticker::parent_ref>("parent_ref");
+        d.handler<&Ticker::no_template>("no_template");
     }
 
 private:
@@ -779,6 +803,82 @@ TEST_F(World, ButtonSkipsBindingsWhoseTargetWasRemoved) {
     journal().clear();
     EXPECT_TRUE(component<rb::Button>("Go").click());
     EXPECT_EQ(journal(), Lines{});
+}
+
+// --- registries ---
+
+TEST(Registry, EachRegistryAnswersForTheTypesItRegistered) {
+    rb::Registry first, second, empty;
+    rb::register_engine_types(first);
+    rb::register_engine_types(second);
+    EXPECT_EQ(first.info_of<rb::Button>(), first.find("Button"));
+    EXPECT_EQ(second.info_of<rb::Button>(), second.find("Button"));
+    EXPECT_NE(first.info_of<rb::Button>(), second.info_of<rb::Button>());
+    EXPECT_EQ(empty.info_of<rb::Button>(), nullptr);
+    EXPECT_EQ(first.info_of<Ticker>(), nullptr);
+}
+
+TEST_F(World, ComponentAddedInCodeTakesItsTypeFromItsGamesRegistry) {
+    // A registry made and gone since (a test's own) leaves the game's types as they were.
+    {
+        rb::Registry other;
+        other.add<Ticker>("Ticker");
+    }
+    Ticker* added = entity("Holder").add_component<Ticker>();
+    ASSERT_NE(added->type(), nullptr);
+    EXPECT_EQ(added->type(), registry().find("Ticker"));
+    EXPECT_NE(added->type()->handler("echo"), nullptr);
+}
+
+// --- operations that answer ---
+
+// What an operation answered: its kind and its value as a field of that type reads.
+struct Answer final : rb::HandlerAnswer {
+    mutable std::vector<std::pair<rb::ValueKind, nlohmann::json>> seen;
+    void operator()(const rb::ValueType& type, const void* value) const override { seen.emplace_back(type.kind, rb::field_to_json(type, value)); }
+};
+
+TEST_F(World, OperationsHandOnWhatTheyAnswerTypedAsAFieldOfThatType) {
+    Ticker& held = ticker("Holder/Held");
+    held.peer = &ticker("Target");
+    const rb::TypeInfo& type = *held.type();
+    struct Case {
+        const char* handler;
+        std::int32_t arg;
+        rb::ValueKind kind;
+        nlohmann::json value;
+    };
+    const Case cases[] = {
+        {"is_target", 0, rb::ValueKind::boolean, false},
+        {"echo", -7, rb::ValueKind::int32, -7},
+        {"half", 0, rb::ValueKind::float32, 0.5},
+        {"self", 0, rb::ValueKind::entity, "Held"},
+        {"nobody", 0, rb::ValueKind::entity, nullptr},
+        {"peer_ticker", 0, rb::ValueKind::component, "Target"},
+        {"parent_ref", 0, rb::ValueKind::entity, "Holder"},
+        {"no_template", 0, rb::ValueKind::template_ref, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        const rb::HandlerInfo* h = type.handler(c.handler);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(h->answer, nullptr);
+        Answer answer;
+        h->answer(held, c.arg, answer);
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].first, c.kind);
+        EXPECT_EQ(answer.seen[0].second, c.value);
+    }
+    // A removed peer reads as none; the operation runs once per answer, and once per plain invoke.
+    scenes().remove(entity("Target"));
+    frame();
+    Answer gone;
+    type.handler("peer_ticker")->answer(held, 0, gone);
+    EXPECT_EQ(gone.seen.at(0).second, nullptr);
+    journal().clear();
+    type.handler("echo")->invoke(held, 3);
+    EXPECT_EQ(journal(), Lines{"Held.echo"});
+    EXPECT_EQ(type.handler("press")->answer, nullptr);
 }
 
 TEST(ProgressBar, ReportsItsValueClampedToItsRange) {

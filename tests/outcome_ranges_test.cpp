@@ -44,18 +44,16 @@ struct Stored {
 class Play {
 public:
     Play(const SceneLibrary& library, const Settings& settings, const std::vector<Stored>& at_start) {
-        adnet::AdNetwork::reset();
-        adnet::AdNetwork::set_sink([this](std::string_view line) { ads.emplace_back(line); });
         GameOptions options;
         options.log_sink = [this](LogLevel level, std::string_view line) {
             (level == LogLevel::warning ? warnings : level == LogLevel::error ? errors : infos).emplace_back(line);
         };
         options.nav_cache_dir = test::nav_cache_dir();
         game = std::make_unique<Game>(game_registry(), library, settings, std::move(options));
+        adnet::AdNetwork::of(*game).set_sink([this](std::string_view line) { ads.emplace_back(line); });
         store(at_start);
         opened = game->scenes().open_now(play_scene);
     }
-    ~Play() { adnet::AdNetwork::set_sink({}); }
     Play(const Play&) = delete;
     Play& operator=(const Play&) = delete;
 
@@ -80,9 +78,10 @@ public:
         return false;
     }
 
+    // Before the game, which writes into them until it is gone.
+    std::vector<std::string> warnings, errors, infos, ads;
     std::unique_ptr<Game> game;
     bool opened = false;
-    std::vector<std::string> warnings, errors, infos, ads;
 };
 
 // The countdown still runs from the scene's 60 s: one frame after the start, 59 s and a bit.

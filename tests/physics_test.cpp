@@ -21,6 +21,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/mesh_data.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 #include "engine/scenes.h"
@@ -43,6 +44,8 @@ constexpr int compound_scene = 2;
 constexpr int deep_scene = 3;
 constexpr int ray_scene = 4;
 constexpr int shapes_scene = 5;
+constexpr int drawn_scene = 6;
+constexpr int pit_scene = 7;
 
 constexpr float one_step = 0.02f;
 
@@ -304,6 +307,22 @@ TEST_F(Physics, CapsulesRestOnMeshesAndKinematicMeshesCarryBodies) {
     EXPECT_NEAR(hit->distance, 5.0f, 1e-4f);
 }
 
+TEST_F(Physics, MeshColliderWithoutAMeshOfItsOwnTakesItsRenderersDrawnMesh) {
+    open(drawn_scene);
+    // The sphere is drawn 1 m across and scaled by 2: a ray from above meets its pole 1 m up.
+    const auto ball = physics().raycast({0, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(ball->collider->entity().name(), "Ball");
+    EXPECT_NEAR(ball->distance, 4.0f, 1e-4f);
+    std::vector<glm::vec3> v;
+    std::vector<int> i;
+    physics().solid_triangles(entity("Ball"), v, i);
+    EXPECT_EQ(i.size(), rb::primitive_mesh("sphere")->indices.size());
+    // The roof read from the shed's OBJ file, 1 m up: the crate falls onto it and stays there.
+    frames(120);
+    EXPECT_NEAR(entity("Crate").transform().position().y, 1.5f, 0.02f);
+}
+
 // --- bodies and their entities ---
 
 TEST_F(Physics, EntityMovedInCodeCarriesItsBodyKeepingItsVelocity) {
@@ -354,6 +373,52 @@ TEST_F(Physics, KinematicBodyPushesDynamicOnes) {
     EXPECT_NEAR(entity("Pusher").transform().position().x, 1.0f, 1e-4f);  // it goes where it is put
 }
 
+// The velocity as a script reads the field, which is what the world holds.
+glm::vec3 velocity_field(rb::Body& body) {
+    const rb::FieldInfo* f = body.type()->field("velocity");
+    return *static_cast<const glm::vec3*>(f->slot(body));
+}
+
+TEST_F(Physics, VelocityReadsOneValueEveryWayAtOnceAfterAnImpulseOrAWrite) {
+    open(fall_scene);
+    frames(30);  // the ball at rest on the floor
+    rb::Body& ball = *entity("Ball").get_component<rb::Body>();
+    ball.add_force({3, 0, 0}, rb::ForceMode::impulse);  // 3 N s on 1 kg
+    EXPECT_NEAR(ball.get_velocity().x, 3.0f, 1e-5f);
+    EXPECT_EQ(velocity_field(ball), ball.get_velocity());
+    // Constraints take the frozen axes out at once, in both.
+    ball.set_constraints(rb::Body::freeze_position_x);
+    EXPECT_EQ(ball.get_velocity().x, 0.0f);
+    EXPECT_EQ(velocity_field(ball), ball.get_velocity());
+    ball.set_constraints(0);
+    ball.set_velocity({0, 0, 2});
+    frame();
+    EXPECT_EQ(velocity_field(ball), ball.get_velocity());
+    EXPECT_NEAR(ball.get_velocity().z, 2.0f, 0.05f);
+}
+
+TEST_F(Physics, FieldsAScriptWritesReachTheWorldWhenTheBodyIsTold) {
+    open(fall_scene);
+    frame();
+    rb::Body& ball = *entity("Ball").get_component<rb::Body>();
+    const rb::TypeInfo& type = *ball.type();
+    ASSERT_NE(type.fields_written, nullptr);
+    // Kinematic and told: gravity no longer moves it, nor an impulse.
+    *static_cast<bool*>(type.field("kinematic")->slot(ball)) = true;
+    type.fields_written(ball);
+    const glm::vec3 at = entity("Ball").transform().position();
+    ball.add_force({0, 5, 0}, rb::ForceMode::impulse);
+    frames(20);
+    EXPECT_EQ(entity("Ball").transform().position(), at);
+    // Dynamic again, with a velocity written as a script writes it.
+    *static_cast<bool*>(type.field("kinematic")->slot(ball)) = false;
+    *static_cast<glm::vec3*>(type.field("velocity")->slot(ball)) = {0, 4, 0};
+    type.fields_written(ball);
+    EXPECT_NEAR(ball.get_velocity().y, 4.0f, 1e-5f);
+    frames(5);
+    EXPECT_GT(entity("Ball").transform().position().y, at.y + 0.2f);
+}
+
 TEST_F(Physics, AVeryLongFrameRunsABoundedNumberOfSteps) {
     open(fall_scene);
     auto& counter = rb::test::component_at<StepCounter>(game_->scenes(), "Pusher");
@@ -386,7 +451,7 @@ TEST_F(Physics, ConstraintsHoldTheBodyAndClearingThemFreesIt) {
 TEST_F(Physics, ForcesInOwnAxesTurnWithTheBody) {
     open(fall_scene);
     auto& held = *entity("Held").get_component<rb::Body>();
-    held.use_gravity = false;
+    held.set_use_gravity(false);
     held.set_constraints(0);
     entity("Held").transform().set_euler_angles({0, 90, 0});  // own +z is world +x
     frame();
@@ -407,6 +472,17 @@ TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("Deep"), std::string::npos);
     EXPECT_EQ(physics().body_count(), 0u);
+}
+
+TEST_F(Physics, BodyFallingOutIsSwitchedOffAfterTheReportsOfItsLastStep) {
+    // The faller starts inside the pit's zone and leaves the world in its first step: the zone
+    // hears it enter in that step's reports, then leave as it is switched off.
+    open(pit_scene);
+    EXPECT_EQ(frame(), (Lines{"Pit.trigger_enter Faller", "Pit.trigger_exit Faller"}));
+    EXPECT_FALSE(entity("Faller").active_self());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("Faller"), std::string::npos);
+    EXPECT_EQ(frames(3), Lines{});
 }
 
 TEST_F(Physics, BodyWhosePositionIsNoLongerANumberIsSwitchedOffWithOneWarning) {
@@ -553,6 +629,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "children": [ { "name": "Part", "components": [ { "type": "MeshCollider", "fields": { "mesh": "box" } } ] } ])",
                  "/entities/0/children/0/components/0", "dynamic body"},
         BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"},
+        // A renderer gives its mesh only when it is a built-in one or an OBJ file that reads.
+        BadScene{R"("components": [ { "type": "Renderer", "fields": { "mesh": "teapot" } }, { "type": "MeshCollider" } ])",
+                 "/entities/0/components/1", "neither a built-in mesh nor an OBJ file"},
+        BadScene{R"("components": [ { "type": "MeshCollider" }, { "type": "Renderer", "fields": { "mesh": "meshes/none.obj" } } ])",
+                 "/entities/0/components/0", "cannot be read"},
+        BadScene{R"("components": [ { "type": "Renderer", "fields": { "mesh": "meshes/../level.obj" } }, { "type": "MeshCollider" } ])",
+                 "/entities/0/components/1", "\"meshes/NAME.obj\" of the scenes folder"},
         BadScene{R"("components": [ { "type": "Terrain" }, { "type": "MeshCollider", "fields": { "convex": true } } ])",
                  "/entities/0/components/1/fields/convex", "no convex shape"}));
 

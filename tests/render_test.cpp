@@ -118,6 +118,39 @@ TEST_F(RenderScene, ActiveTerrainIsTheFirstEnabledOneOnAnActiveEntity) {
     EXPECT_EQ(active_light(scenes()), entity("Sun").get_component<Light>());
 }
 
+// The renderers drawing would visit now, by entity name.
+std::vector<std::string> drawn(Game& game) {
+    std::vector<std::string> names;
+    game.render_components().visit_renderers(game.scenes(), [&](Renderer& r) {
+        names.push_back(r.entity().name());
+        return true;
+    });
+    return names;
+}
+
+TEST_F(RenderScene, RegisteredComponentsAreVisitedInHierarchyOrderWhileEnabledOnActiveEntities) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(drawn(*game_), Names{"Crate"});
+    // Made later, but earlier in the hierarchy: visited first, as a walk of the scene meets it.
+    entity("Rig/Main").add_component<Renderer>();
+    entity("Empty").add_component<Renderer>();
+    EXPECT_EQ(drawn(*game_), (Names{"Main", "Crate", "Empty"}));
+    // A terrain made before the active one in the hierarchy becomes the active one.
+    Terrain* early = entity("Twin").add_component<Terrain>();
+    EXPECT_EQ(active_terrain(scenes()), early);
+    // Switched off, on an inactive entity, or gone: not visited.
+    entity("Crate").get_component<Renderer>()->set_enabled(false);
+    entity("Rig").set_active(false);
+    EXPECT_EQ(drawn(*game_), Names{"Empty"});
+    entity("Crate").get_component<Renderer>()->set_enabled(true);
+    entity("Rig").set_active(true);
+    scenes().remove(entity("Empty"));
+    game_->frame(1.0f / 60.0f);
+    EXPECT_EQ(drawn(*game_), (Names{"Main", "Crate"}));
+    scenes().close();
+    EXPECT_EQ(drawn(*game_), Names{});
+}
+
 TEST_F(RenderScene, FieldsComeFromTheSceneAndDefaultsStand) {
     const auto& crate = *entity("Crate").get_component<Renderer>();
     EXPECT_EQ(crate.mesh, "box");

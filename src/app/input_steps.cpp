@@ -70,7 +70,7 @@ void InputSteps::ad_closed(adnet::ShowResult result) {
 void InputSteps::window_ads() {
     tell({"ads", "cards", "on"});
     tell({"ads", "video", "ready", "on"});
-    adnet::AdNetwork::set_video_ready(true);
+    adnet::AdNetwork::of(*game_).set_video_ready(true);
 }
 
 void InputSteps::open(int index) {

@@ -190,7 +190,7 @@ public:
         if (phase_ == Phase::play) played_ = now - play_since_;
         if (now > play_limit) return give_up("no outcome in time");
         // A full-screen ad covers the game, which stands still under it: the player closes it.
-        if (const adnet::AdPresenter* cards = adnet::AdNetwork::presenter(); cards && cards->showing()) {
+        if (adnet::game_covered(adnet::AdNetwork::of(game))) {
             input(lines, "ads close");
             lines.push_back("frames 1");
             return true;

@@ -62,6 +62,29 @@ std::string show(const glm::vec4& v) {
     return "[" + show(v.x) + ", " + show(v.y) + ", " + show(v.z) + ", " + show(v.w) + "]";
 }
 
+// Prints what a called operation answered: numbers and bools as fields read, an entity, a
+// component (its entity) or a template by name, `none` for an absent one.
+class CallAnswer final : public HandlerAnswer {
+public:
+    explicit CallAnswer(std::string& text) : text_(text) {}
+    void operator()(const ValueType& type, const void* value) const override {
+        switch (type.kind) {
+            case ValueKind::float32: text_ = show(*static_cast<const float*>(value)); break;
+            case ValueKind::template_ref:
+            case ValueKind::entity:
+            case ValueKind::component: {
+                const json name = field_to_json(type, value);
+                text_ = name.is_string() ? name.get<std::string>() : "none";
+                break;
+            }
+            default: text_ = field_to_json(type, value).dump(); break;
+        }
+    }
+
+private:
+    std::string& text_;
+};
+
 // A step that cannot be carried out: the line fails and the run goes on.
 struct StepFailure {
     std::string detail;
@@ -124,16 +147,11 @@ public:
               std::function<std::string(int)> summary)
         : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot),
           summary_(std::move(summary)) {}
-    ~SimRunner() {
-        adnet::AdNetwork::set_sink({});
-        if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
-    }
 
     void attach(Game& game) {
         game_ = &game;
-        // The simulated ad networks start as in a new process and speak into the transcript.
-        adnet::AdNetwork::reset();
-        adnet::AdNetwork::set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
+        // The game's simulated ad networks speak into the transcript.
+        ad_network().set_sink([this](std::string_view line) { emit("ad: " + std::string(line)); });
         game.events().scene_opened = [this](int index) { emit("scene " + std::to_string(index) + " opened"); };
         game.events().quit = [this] { emit("quit"); };
         game.events().anim_entered = [this](const Entity& e, std::string_view state) {
@@ -247,7 +265,7 @@ private:
         for (std::uint64_t i = 0; i < n && !game_->has_quit() && !listener_.stopped(); ++i) {
             // Under a full-screen ad card the game stands still: the time passes, no game frame
             // runs (a window still draws, so the card can be closed).
-            if (adnet::game_covered()) {
+            if (adnet::game_covered(ad_network())) {
                 if (host_) host_->framed(*game_);
                 continue;
             }
@@ -276,6 +294,7 @@ private:
     struct FieldSlot {
         const FieldInfo* info = nullptr;
         void* slot = nullptr;
+        Component* owner = nullptr;  // the component holding the field (any carrier for a static)
     };
     std::variant<FieldSlot, StepFailure> field_at(const std::string& path, const std::string& member) const {
         Entity* e = entity_at(path);
@@ -288,7 +307,7 @@ private:
         const FieldInfo* info = c->type()->field(name);
         if (!info) info = c->type()->static_field(name);
         if (!info) return StepFailure{type + " has no field " + name};
-        return FieldSlot{info, info->slot(*c)};
+        return FieldSlot{info, info->slot(*c), c};
     }
 
     static std::optional<json> token_value(const std::string& word, ValueKind kind) {
@@ -333,12 +352,12 @@ private:
             // The window presses the top card's button; headless, the top card of the queue
             // closes as that press would, when ads wait as cards.
             if (host_) host_->close_ad();
-            else if (adnet::AdNetwork::presenter() == &cards_)
-                cards_.close(adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? adnet::ShowResult::finished
-                                                                                              : adnet::ShowResult::skipped);
+            else if (ad_network().presenter() == &cards_)
+                cards_.close(ad_network().video_result() == adnet::ShowResult::finished ? adnet::ShowResult::finished
+                                                                                         : adnet::ShowResult::skipped);
         } else if (step == "ads" && w[1] == "cards") {
             // The window has its own cards.
-            if (!host_) adnet::AdNetwork::set_presenter(&cards_);
+            if (!host_) ad_network().set_presenter(&cards_);
         } else if (step == "ads") {
             ads(w);
         } else if (step == "timescale") {
@@ -379,8 +398,13 @@ private:
                     return StepFailure{w[2] + (handler->takes_int ? " takes one int" : " takes no argument")};
                 const long long arg = w.size() == 4 ? integer(w[3]) : 0;
                 if (arg < INT32_MIN || arg > INT32_MAX) return StepFailure{"handler arguments are int32"};
-                if (handler->ask) emit("call: " + w[2] + " -> " + (handler->ask(*c) ? "true" : "false"));
-                else handler->invoke(*c, static_cast<std::int32_t>(arg));
+                if (handler->answer) {
+                    std::string answer;
+                    handler->answer(*c, static_cast<std::int32_t>(arg), CallAnswer(answer));
+                    emit("call: " + w[2] + " -> " + answer);
+                } else {
+                    handler->invoke(*c, static_cast<std::int32_t>(arg));
+                }
             } else if (step == "set") {
                 auto found = field_at(w[1], w[2]);
                 if (auto* failure = std::get_if<StepFailure>(&found)) return *failure;
@@ -389,6 +413,7 @@ private:
                 const auto value = token_value(w[3], f.info->type->kind);
                 if (!value || !read_plain_value(*f.info->type, f.slot, *value))
                     return StepFailure{w[3] + " is not " + f.info->type->expected};
+                if (f.owner && f.owner->type()->fields_written) f.owner->type()->fields_written(*f.owner);
             } else if (step == "move") {
                 e->transform().set_position({number(w[2]), number(w[3]), number(w[4])});
             } else if (step == "turn") {
@@ -420,13 +445,13 @@ private:
         return std::nullopt;
     }
 
-    static void ads(const std::vector<std::string>& w) {
+    void ads(const std::vector<std::string>& w) {
         const bool on = w.back() == "on";
-        if (w[1] == "fill" && w.size() == 3) adnet::AdNetwork::set_fill(on);
-        else if (w[1] == "fill") adnet::AdNetwork::set_interstitial_fill(static_cast<int>(integer(w[2])), on);
-        else if (w[2] == "ready") adnet::AdNetwork::set_video_ready(on);
+        if (w[1] == "fill" && w.size() == 3) ad_network().set_fill(on);
+        else if (w[1] == "fill") ad_network().set_interstitial_fill(static_cast<int>(integer(w[2])), on);
+        else if (w[2] == "ready") ad_network().set_video_ready(on);
         else
-            adnet::AdNetwork::set_video_result(w[3] == "failed"    ? adnet::ShowResult::failed
+            ad_network().set_video_result(w[3] == "failed"    ? adnet::ShowResult::failed
                                                : w[3] == "skipped" ? adnet::ShowResult::skipped
                                                                    : adnet::ShowResult::finished);
     }
@@ -648,6 +673,9 @@ private:
                               ", expected " + want);
         return std::nullopt;
     }
+
+    // The simulated ad networks of the game being run.
+    adnet::AdNetwork& ad_network() { return adnet::AdNetwork::of(*game_); }
 
     Script script_;
     AdQueue cards_;  // the shown ads, once a script has them wait as cards

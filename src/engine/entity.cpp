@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/game.h"
 #include "engine/invariant.h"
 #include "engine/scene_changes.h"
 #include "engine/scenes.h"
@@ -32,6 +33,8 @@ Component* Entity::add_component(const TypeInfo& type) {
     attach_component(std::move(component), type.hooks, &type);
     return raw;
 }
+
+const TypeInfo* Entity::registered(const std::type_info& type) const { return scenes_ ? game().registry().find(type) : nullptr; }
 
 void Entity::attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type) {
     Component& c = *component;

@@ -66,7 +66,7 @@ public:
     T* add_component() {
         auto component = std::make_unique<T>();
         T* raw = component.get();
-        attach_component(std::move(component), hooks_of<T>(), Registry::info_of<T>());
+        attach_component(std::move(component), hooks_of<T>(), registered(typeid(T)));
         return raw;
     }
     // Adds a component made from its registered type.
@@ -101,6 +101,8 @@ public:
 
 private:
     void attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type);
+    // The info of a C++ type in the registry of the entity's game; null outside a scene.
+    const TypeInfo* registered(const std::type_info& type) const;
     void refresh_active(bool parent_active);
 
     std::string name_;

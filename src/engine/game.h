@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <vector>
 
 #include "engine/anim/animation_step.h"
 #include "engine/audio/audio.h"
@@ -15,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/prefs.h"
+#include "engine/render/render_components.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
 #include "engine/settings.h"
@@ -66,6 +69,7 @@ public:
     GameEvents& events() { return events_; }
     Audio& audio() { return audio_; }
     AnimationStep& animation() { return animation_; }
+    RenderComponents& render_components() { return render_components_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -75,6 +79,17 @@ public:
     // (static entry points of a component type). Null between games.
     static Game* current();
 
+    // What a kit keeps for one game that no object of its own could hold (the simulated ad
+    // network): a T made on first use, kept until the game goes (after its scenes). A new
+    // game starts a new one, so nothing has to be reset by hand between games.
+    template <class T>
+    T& kit_state() {
+        for (const KitState& s : kit_states_)
+            if (*s.type == typeid(T)) return *static_cast<T*>(s.object.get());
+        kit_states_.push_back({&typeid(T), {new T(), [](void* object) { delete static_cast<T*>(object); }}});
+        return *static_cast<T*>(kit_states_.back().object.get());
+    }
+
     // Runs one frame of `real_dt` seconds; a quit requested during it takes effect at its end.
     void frame(float real_dt);
     // Carries out a requested quit now: the open scene is removed with its hooks.
@@ -82,8 +97,14 @@ public:
     bool has_quit() const { return has_quit_; }
 
 private:
+    struct KitState {
+        const std::type_info* type;
+        std::unique_ptr<void, void (*)(void*)> object;
+    };
+
     const Registry& registry_;
     Log log_;
+    std::vector<KitState> kit_states_;  // outlives the scenes and services below
     Settings settings_;
     std::unique_ptr<Prefs> prefs_;
     Rng rng_;
@@ -93,6 +114,7 @@ private:
     GameEvents events_;
     Audio audio_;
     AnimationStep animation_;
+    RenderComponents render_components_;  // outlives the scenes: their components leave it as they go
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.

@@ -25,6 +25,13 @@ const TypeInfo* Registry::find(std::string_view name) const {
     return it == by_name_.end() ? nullptr : it->second;
 }
 
+const TypeInfo* Registry::find(const std::type_info& type) const {
+    auto it = by_type_.find(std::type_index(type));
+    return it == by_type_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* registered_type_of(const Registry& registry, const std::type_info& type) { return registry.find(type); }
+
 void Registry::reset_statics() const {
     for (const auto& t : types_)
         if (t->reset_statics) t->reset_statics();

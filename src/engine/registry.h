@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -25,16 +27,28 @@ struct FieldInfo {
     void* slot(Component& owner) const { return address ? address(owner) : static_address(); }
 };
 
+// Receives what an operation answered: its value typed as a field of that type would be (a bool,
+// an int32, a float, an entity or component ref, a template).
+class HandlerAnswer {
+public:
+    virtual void operator()(const ValueType& type, const void* value) const = 0;
+
+protected:
+    ~HandlerAnswer() = default;
+};
+
 struct HandlerInfo {
     std::string name;
     bool takes_int = false;
+    // Runs the operation and drops what it answers (button presses, animation events).
     void (*invoke)(Component& target, std::int32_t arg) = nullptr;
-    // Set for operations that answer true or false (the kits' attempts); `invoke` then drops the answer.
-    bool (*ask)(Component& target) = nullptr;
+    // Set for operations that answer something: runs the operation once and hands the answer on.
+    void (*answer)(Component& target, std::int32_t arg, const HandlerAnswer& out) = nullptr;
 };
 
 class ClipLibrary;
 struct HeightMap;
+struct MeshData;
 class Registry;
 
 // What a type's scene check may ask while its component is read from a scene file. A type with a
@@ -52,6 +66,8 @@ public:
     virtual const ClipLibrary& clips() const = 0;
     // The heights of a picture of the scenes folder ("textures/NAME.png"), or null with `error`.
     virtual std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const = 0;
+    // The triangles of an OBJ file of the scenes folder ("meshes/NAME.obj"), or null with `error`.
+    virtual std::shared_ptr<const MeshData> mesh_file(std::string_view file, std::string& error) const = 0;
     // What is wrong with the file `file` names (relative to the scenes folder) as `kind`: it
     // leads out of the folder, is no regular file, or is beyond the limits of its kind (see
     // AssetFiles); empty when nothing is, a missing file included.
@@ -71,6 +87,9 @@ struct TypeInfo {
     std::vector<HandlerInfo> handlers;
     // Runs when a scene file is read (see SceneCheck); set for types with a member check.
     void (*check)(Component& component, SceneCheck& report) = nullptr;
+    // Set for types with a member `void fields_written()`: runs after a script wrote fields of a
+    // component that is in a scene (a body passes them on to the physics world).
+    void (*fields_written)(Component& component) = nullptr;
 
     const FieldInfo* field(std::string_view field_name) const;
     const FieldInfo* static_field(std::string_view field_name) const;
@@ -85,6 +104,52 @@ struct member_traits<V C::*> {
     using owner = C;
     using value = V;
 };
+
+// A member function's type, const or not: whether it is a handler and what it answers.
+template <class F>
+struct operation_traits {
+    static constexpr bool valid = false;
+    static constexpr bool takes_int = false;
+    using result = void;
+};
+template <class R>
+struct operation_traits<R()> {
+    static constexpr bool valid = true;
+    static constexpr bool takes_int = false;
+    using result = R;
+};
+template <class R>
+struct operation_traits<R(std::int32_t)> {
+    static constexpr bool valid = true;
+    static constexpr bool takes_int = true;
+    using result = R;
+};
+template <class R>
+struct operation_traits<R() const> : operation_traits<R()> {};
+template <class R>
+struct operation_traits<R(std::int32_t) const> : operation_traits<R(std::int32_t)> {};
+
+// The field type an answer is shown as: pointers to entities and components become refs; void
+// for a type no field can hold.
+template <class R>
+auto answer_value() {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, std::int32_t> || std::is_same_v<D, float> ||
+                  std::is_same_v<D, TemplateRef>)
+        return D{};
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+        return Ref<std::remove_cv_t<std::remove_pointer_t<D>>>{};
+    else if constexpr (is_ref<D>::value)
+        return D{};
+}
+template <class R>
+using answer_value_t = decltype(answer_value<R>());
+template <class V, class R>
+V to_answer(R&& result) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<D>) return V(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(result));
+    else return V(std::forward<R>(result));
+}
 }  // namespace detail
 
 template <class T>
@@ -106,31 +171,34 @@ public:
         info_.statics.push_back({std::move(name), &value_type_of<V>(), nullptr, []() -> void* { return Static; }});
     }
 
-    // A public operation of T (or of a base of T) taking nothing or one int32, or an attempt
-    // answering bool.
+    // A public operation of T (or of a base of T) taking nothing or one int32 and answering
+    // nothing, a bool, an int32, a float, a template, or an entity or component (a pointer or a Ref).
     template <auto Method>
     void handler(std::string name) {
         using Traits = detail::member_traits<decltype(Method)>;
-        using F = typename Traits::value;
+        using Op = detail::operation_traits<typename Traits::value>;
+        using R = typename Op::result;
         static_assert(std::is_base_of_v<typename Traits::owner, T>);
-        if constexpr (std::is_same_v<F, void()>) {
-            info_.handlers.push_back({std::move(name), false, [](Component& c, std::int32_t) {
-                                          (static_cast<T&>(c).*Method)();
-                                      }});
-        } else if constexpr (std::is_same_v<F, bool()>) {
-            info_.handlers.push_back({std::move(name), false,
-                                      [](Component& c, std::int32_t) { (static_cast<T&>(c).*Method)(); },
-                                      [](Component& c) { return (static_cast<T&>(c).*Method)(); }});
-        } else if constexpr (std::is_same_v<F, void(std::int32_t)>) {
-            info_.handlers.push_back({std::move(name), true, [](Component& c, std::int32_t arg) {
-                                          (static_cast<T&>(c).*Method)(arg);
-                                      }});
-        } else {
-            static_assert(sizeof(T) == 0, "a handler is a member of the type taking nothing or one int32 (or an attempt answering bool)");
+        static_assert(Op::valid, "a handler is a member of the type taking nothing or one int32");
+        HandlerInfo info{std::move(name), Op::takes_int, [](Component& c, std::int32_t arg) { call<Method, Op>(c, arg); }};
+        if constexpr (!std::is_void_v<R>) {
+            using V = detail::answer_value_t<R>;
+            static_assert(!std::is_void_v<V>, "a handler answers a bool, an int32, a float, a template, an entity or a component");
+            info.answer = [](Component& c, std::int32_t arg, const HandlerAnswer& out) {
+                const V value = detail::to_answer<V>(call<Method, Op>(c, arg));
+                out(value_type_of<V>(), &value);
+            };
         }
+        info_.handlers.push_back(std::move(info));
     }
 
 private:
+    template <auto Method, class Op>
+    static typename Op::result call(Component& c, std::int32_t arg) {
+        if constexpr (Op::takes_int) return (static_cast<T&>(c).*Method)(arg);
+        else return (static_cast<T&>(c).*Method)();
+    }
+
     TypeInfo& info_;
 };
 
@@ -145,13 +213,15 @@ public:
         info->create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         info->hooks = hooks_of<T>();
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
+        if constexpr (requires(T& t) { t.fields_written(); })
+            info->fields_written = [](Component& c) { static_cast<T&>(c).fields_written(); };
         if constexpr (requires(T& t, SceneCheck& r) { t.check(r); })
             info->check = [](Component& c, SceneCheck& r) { static_cast<T&>(c).check(r); };
         if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
             Describe<T> d(*info);
             T::describe(d);
         }
-        registered_type_slot<T>() = info.get();
+        by_type_.insert_or_assign(std::type_index(typeid(T)), info.get());
         by_name_.emplace(info->name, info.get());
         types_.push_back(std::move(info));
     }
@@ -160,11 +230,13 @@ public:
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
     void reset_statics() const;
 
-    // The registered info of T, or nullptr for types no registry knows (test helpers).
+    // The info this registry holds for T (its latest registration), or nullptr for a type it
+    // does not know (test helpers). Each registry answers for itself: tests make their own.
     template <class T>
-    static const TypeInfo* info_of() {
-        return registered_type_slot<T>();
+    const TypeInfo* info_of() const {
+        return find(typeid(T));
     }
+    const TypeInfo* find(const std::type_info& type) const;
 
 private:
     // Looked up by string_view without building a string: scenes name a type per component.
@@ -174,6 +246,7 @@ private:
     };
     std::vector<std::unique_ptr<TypeInfo>> types_;  // in registration order
     std::unordered_map<std::string, const TypeInfo*, NameHash, std::equal_to<>> by_name_;
+    std::unordered_map<std::type_index, const TypeInfo*> by_type_;
 };
 
 // The engine's own scene types: the UI widgets, the physics bodies and colliders, Animator,

@@ -339,6 +339,14 @@ private:
         std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const override {
             return builder_.library_.height_maps_.get(file, error);
         }
+        std::shared_ptr<const MeshData> mesh_file(std::string_view file, std::string& error) const override {
+            // A file beyond the limits of meshes (or outside the folder) is not read at all.
+            if (std::string problem = builder_.library_.asset_problem(file, AssetKind::mesh); !problem.empty()) {
+                error = problem;
+                return nullptr;
+            }
+            return builder_.library_.meshes_.get(file, error);
+        }
         std::string asset_problem(std::string_view file, AssetKind kind) const override {
             return builder_.library_.asset_problem(file, kind);
         }
@@ -705,7 +713,7 @@ private:
                                                          suggestion(it->get<std::string>(), type_names()));
                         return;
                     }
-                    const TypeInfo* wanted = type.referenced_type ? type.referenced_type() : nullptr;
+                    const TypeInfo* wanted = type.referenced_type ? type.referenced_type(registry_) : nullptr;
                     if (wanted && wanted != named) {
                         error(place.at("component"), "this field holds a " + wanted->name + ", not a " + named->name);
                         return;
@@ -873,7 +881,7 @@ private:
 // --- the library ---
 
 SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
-    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), assets_(dir) {}
+    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), meshes_(dir), assets_(dir) {}
 
 SceneLibrary::~SceneLibrary() = default;
 

@@ -16,6 +16,7 @@
 #include "engine/audio/clip_library.h"
 #include "engine/entity.h"
 #include "engine/render/height_map.h"
+#include "engine/render/mesh_data.h"
 
 namespace rb {
 
@@ -86,6 +87,8 @@ private:
     ClipLibrary clips_;
     // Terrain heights, read when a scene check first asks for them.
     mutable HeightMapLibrary height_maps_;
+    // OBJ meshes that mesh colliders take from renderers, read when a scene check first asks.
+    mutable MeshLibrary meshes_;
     // The files scenes name, each measured once: what is wrong with it, by kind and path.
     AssetFiles assets_;
     mutable std::map<std::pair<AssetKind, std::string>, std::string, std::less<>> asset_problems_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -20,6 +21,7 @@ namespace rb {
 
 class Component;
 class Entity;
+class Registry;
 struct HandlerInfo;
 struct TypeInfo;
 struct TemplateAsset;
@@ -55,7 +57,8 @@ struct ValueType {
     Object* (*read_ref)(const void* slot) = nullptr;
     // component refs: whether a component is of the referenced type
     bool (*accepts)(const Component* candidate) = nullptr;
-    const TypeInfo* (*referenced_type)() = nullptr;  // the registered type a component ref names
+    // the registered type a component ref names, in a registry (null for an unregistered base)
+    const TypeInfo* (*referenced_type)(const Registry& registry) = nullptr;
     // lists
     const ValueType* element = nullptr;
     std::size_t (*size)(const void* list) = nullptr;
@@ -71,12 +74,9 @@ struct ValueType {
 template <class V>
 const ValueType& value_type_of();
 
-// The registered info of a component type (set by Registry::add); null until registered.
-template <class T>
-const TypeInfo*& registered_type_slot() {
-    static const TypeInfo* info = nullptr;
-    return info;
-}
+// The info `registry` holds for the C++ type `type`; null for a type it did not register.
+const TypeInfo* registered_type_of(const Registry& registry, const std::type_info& type);
+
 
 namespace detail {
 
@@ -121,7 +121,7 @@ constexpr ValueType make_value_type() {
         if constexpr (!std::is_same_v<T, Entity>)
         {
             t.accepts = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-            t.referenced_type = []() -> const TypeInfo* { return registered_type_slot<T>(); };
+            t.referenced_type = [](const Registry& registry) { return registered_type_of(registry, typeid(T)); };
         }
         return t;
     } else if constexpr (is_vector<V>::value) {

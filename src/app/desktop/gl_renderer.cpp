@@ -10,11 +10,11 @@
 #include "app/desktop/gl.h"
 #include "engine/asset_files.h"
 #include "engine/entity.h"
+#include "engine/game.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/renderer.h"
-#include "engine/render/scene_walk.h"
 #include "engine/render/terrain.h"
 #include "engine/scenes.h"
 
@@ -289,7 +289,8 @@ void GlRenderer::collect(const Scenes& scenes) {
     auto key = [](const glm::vec4& color, int mesh, unsigned tex) {
         return (color.a < 0.999f ? transparent_bit : 0) | (static_cast<std::uint64_t>(mesh) << 32) | tex;
     };
-    for_each_active<Renderer>(scenes, [&](Renderer& r) {
+    RenderComponents& components = scenes.game().render_components();
+    components.visit_renderers(scenes, [&](Renderer& r) {
         const int mesh = mesh_for(r.mesh);
         GLuint tex = texture(r.texture);
         if (!tex) tex = white_texture_;
@@ -302,7 +303,7 @@ void GlRenderer::collect(const Scenes& scenes) {
         items_.push_back({key(color, mesh, tex), {r.transform().world_matrix(), color, {offset, r.texture_scale}}});
         return true;
     });
-    for_each_active<Terrain>(scenes, [&](Terrain& t) {
+    components.visit_terrains(scenes, [&](Terrain& t) {
         const int mesh = terrain_mesh_for(t.heights, t.size);
         GLuint tex = texture(t.texture);
         if (!tex) tex = white_texture_;

@@ -16,7 +16,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-#include "app/desktop/mesh_data.h"
+#include "engine/render/mesh_data.h"
 
 namespace rb {
 

@@ -85,7 +85,7 @@ public:
         // The simulated networks behave as a player's: the video is ready, the viewer decides.
         steps_.window_ads();
         cards_.on_viewer_close([this](adnet::ShowResult result) { steps_.ad_closed(result); });
-        adnet::AdNetwork::set_presenter(&cards_);
+        adnet::AdNetwork::of(game).set_presenter(&cards_);
     }
 
     // ScriptHost: after every frame a script runs. A script sets the axes and keys itself; only
@@ -121,7 +121,7 @@ public:
         window_->drawable_size(w, h);
         const AdCards::Layout l = AdCards::layout(w, h);
         const glm::vec4 button = card->kind != AdCards::Kind::video                            ? l.close
-                                 : adnet::AdNetwork::video_result() == adnet::ShowResult::finished ? l.watch
+                                 : adnet::AdNetwork::of(*game_).video_result() == adnet::ShowResult::finished ? l.watch
                                                                                                  : l.skip;
         press_at({button.x + button.z * 0.5f, button.y + button.w * 0.5f});
     }
@@ -374,8 +374,6 @@ int run_play(const PlayOptions& options) {
         Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
         CrashReport::set_recorder(&recorder);
         Game game(game_registry(), *library, settings, std::move(game_options));
-        // The simulated networks start as in a new process.
-        adnet::AdNetwork::reset();
         desktop.loop(game, recorder);
         CrashReport::set_recorder(nullptr);
         if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
@@ -383,7 +381,6 @@ int run_play(const PlayOptions& options) {
             status = 2;
         }
     }
-    adnet::AdNetwork::set_presenter(nullptr);
     desktop.report_stats(std::cout, process_start);
     if (desktop.screenshot_failed()) {
         report("roadbound: " + desktop.screenshot_error());

@@ -14,31 +14,49 @@ Body::Body() : serial_(next_serial++) {}
 
 Body::~Body() = default;
 
+void Body::fields_written() {
+    if (entity().scenes()) game().physics().write_fields(*this);
+}
+
+void Body::set_mass(float kg) {
+    mass_ = kg;
+    fields_written();
+}
+
+void Body::set_kinematic(bool kinematic) {
+    kinematic_ = kinematic;
+    fields_written();
+}
+
+void Body::set_use_gravity(bool use) {
+    use_gravity_ = use;
+    fields_written();
+}
+
+void Body::set_drag(float per_second) {
+    drag_ = per_second;
+    fields_written();
+}
+
+void Body::set_angular_drag(float per_second) {
+    angular_drag_ = per_second;
+    fields_written();
+}
+
+// Applied even when the mask is the same: the held coordinates become the current ones.
 void Body::set_constraints(std::int32_t mask) {
-    constraints = mask & freeze_all;
+    constraints_ = mask & freeze_all;
     if (entity().scenes()) game().physics().write_constraints(*this);
 }
 
-glm::vec3 Body::get_velocity() const {
-    glm::vec3 linear = velocity, angular = angular_velocity;
-    if (in_world()) game().physics().read_velocity(*this, linear, angular);
-    return linear;
-}
-
 void Body::set_velocity(const glm::vec3& world) {
-    velocity = world;
-    if (entity().scenes()) game().physics().write_velocity(*this);
-}
-
-glm::vec3 Body::get_angular_velocity() const {
-    glm::vec3 linear = velocity, angular = angular_velocity;
-    if (in_world()) game().physics().read_velocity(*this, linear, angular);
-    return angular;
+    velocity_ = world;
+    fields_written();
 }
 
 void Body::set_angular_velocity(const glm::vec3& world_degrees) {
-    angular_velocity = world_degrees;
-    if (entity().scenes()) game().physics().write_velocity(*this);
+    angular_velocity_ = world_degrees;
+    fields_written();
 }
 
 glm::vec3 Body::local_velocity() const { return glm::inverse(transform().rotation()) * get_velocity(); }
@@ -66,22 +84,22 @@ void Body::on_disable() { game().physics().body_disabled(*this); }
 void Body::on_destroy() { game().physics().body_disabled(*this); }
 
 void Body::check(SceneCheck& report) const {
-    if (!kinematic && !(mass > 0.0f)) report.error("/mass", "a Body needs a mass above 0 unless it is kinematic");
-    if (!(drag >= 0.0f)) report.error("/drag", "drag cannot be negative");
-    if (!(angular_drag >= 0.0f)) report.error("/angular_drag", "angular_drag cannot be negative");
-    if (constraints < 0 || constraints > freeze_all)
+    if (!kinematic_ && !(mass_ > 0.0f)) report.error("/mass", "a Body needs a mass above 0 unless it is kinematic");
+    if (!(drag_ >= 0.0f)) report.error("/drag", "drag cannot be negative");
+    if (!(angular_drag_ >= 0.0f)) report.error("/angular_drag", "angular_drag cannot be negative");
+    if (constraints_ < 0 || constraints_ > freeze_all)
         report.error("/constraints", "constraints is a mask of 1, 2, 4 (position x, y, z) and 8, 16, 32 (rotation): 0 to 63");
 }
 
 void Body::describe(Describe<Body>& d) {
-    d.field<&Body::mass>("mass");
-    d.field<&Body::kinematic>("kinematic");
-    d.field<&Body::use_gravity>("use_gravity");
-    d.field<&Body::drag>("drag");
-    d.field<&Body::angular_drag>("angular_drag");
-    d.field<&Body::constraints>("constraints");
-    d.field<&Body::velocity>("velocity");
-    d.field<&Body::angular_velocity>("angular_velocity");
+    d.field<&Body::mass_>("mass");
+    d.field<&Body::kinematic_>("kinematic");
+    d.field<&Body::use_gravity_>("use_gravity");
+    d.field<&Body::drag_>("drag");
+    d.field<&Body::angular_drag_>("angular_drag");
+    d.field<&Body::constraints_>("constraints");
+    d.field<&Body::velocity_>("velocity");
+    d.field<&Body::angular_velocity_>("angular_velocity");
 }
 
 }  // namespace rb

@@ -9,9 +9,9 @@ namespace rb {
 
 namespace {
 
-const MeshProvider* provider_on(const Entity& e) {
+MeshProvider* provider_on(const Entity& e) {
     for (const auto& c : e.components())
-        if (const auto* p = dynamic_cast<const MeshProvider*>(c.get())) return p;
+        if (auto* p = dynamic_cast<MeshProvider*>(c.get())) return p;
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ void MeshCollider::world_triangles(std::vector<glm::vec3>& out_vertices, std::ve
     to_world(transform(), first, out_vertices);
 }
 
-void MeshCollider::check(SceneCheck& report) const {
+void MeshCollider::check(SceneCheck& report) {
     if (!vertices.empty()) {
         if (indices.empty() || indices.size() % 3 != 0)
             report.error("/indices", "a MeshCollider's indices come in threes, one triangle each");
@@ -91,11 +91,13 @@ void MeshCollider::check(SceneCheck& report) const {
         std::vector<int> i;
         if (!builtin_mesh(mesh, v, i))
             report.error("/mesh", "no built-in mesh \"" + mesh + "\" (meshes: box, plane, quad)");
-    } else if (!provider_on(entity())) {
+    } else if (MeshProvider* provider = provider_on(entity()); !provider) {
         report.error("", "this MeshCollider has no mesh: give \"mesh\", or \"vertices\" and \"indices\", or a "
                          "renderer or terrain on its entity");
+    } else if (std::string why; !provider->check_mesh(report, why)) {
+        report.error("", "this MeshCollider has no mesh: " + why);
     }
-    if (const Body* b = body(); b && !b->kinematic && !convex)
+    if (const Body* b = body(); b && !b->is_kinematic() && !convex)
         report.error("", "a MeshCollider cannot move with a dynamic body (on \"" + b->entity().name() +
                              "\"): make that body kinematic, make the collider convex or use box, sphere or capsule colliders");
     if (glm::vec3 extent; convex && field_extent(extent))

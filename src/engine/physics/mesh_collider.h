@@ -3,8 +3,9 @@
 // triangles come, in this order of preference, from:
 //  - `vertices` and `indices` given in the scene (local space, three indices a triangle);
 //  - `mesh`, a built-in shape: "box" (1 m cube), "plane" (10 x 10 m on x-z), "quad" (1 x 1 m on x-y);
-//  - a component on the same entity that provides a mesh (a renderer's, a terrain's). A terrain's
-//    is a height field: it stands at the entity's position, unturned and unscaled, as drawn.
+//  - a component on the same entity that provides a mesh (a renderer's, a terrain's): a renderer's
+//    is the drawn primitive or OBJ file, read by the scene check; a terrain's is a height field:
+//    it stands at the entity's position, unturned and unscaled, as drawn.
 // With none of these it is a scene error.
 
 #include <string>
@@ -32,7 +33,8 @@ public:
     bool field_extent(glm::vec3& extent) const;
 
     void world_triangles(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
-    void check(SceneCheck& report) const;
+    // Also reads the mesh a renderer on the entity gives (its OBJ file).
+    void check(SceneCheck& report);
     static void describe(Describe<MeshCollider>& d);
 };
 

@@ -2,7 +2,9 @@
 // The physics world of a game (on Bullet; no Bullet type shows here). Bodies and colliders
 // join it when their entity is active and they are enabled, and leave it when switched off or
 // removed. One step: entities moved in code carry their bodies, Bullet steps once, entities
-// follow their bodies, then the contacts of the step are reported (see step()).
+// follow their bodies, then the contacts of the step are reported, then bodies that fell out
+// of the world are switched off (see step()). While it steps, before the reports, the world
+// takes no outside call: one made then is refused with one warning.
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +47,8 @@ public:
     // mesh colliders as their mesh).
     void solid_triangles(const Entity& root, std::vector<glm::vec3>& vertices, std::vector<int>& indices) const;
 
-    // One fixed step of `dt` [s]: then contact reports, before the next step.
+    // One fixed step of `dt` [s]: then contact reports, before the next step; then the
+    // entities of bodies that fell out of the world are switched off, each with one warning.
     void step(float dt);
     // A removal was asked for: the tree's bodies and colliders leave the world at once, the
     // other sides of their trigger overlaps are told.
@@ -66,15 +69,24 @@ public:
     void collider_disabled(Collider& collider);
     // Puts waiting bodies and colliders into the world now (a body's operations need it there).
     void flush();
+    // An impulse changes the velocity fields at once; a force acts over the next step.
     void apply_force(Body& body, const glm::vec3& world, bool torque, bool impulse);
-    void write_velocity(Body& body);
-    void read_velocity(const Body& body, glm::vec3& linear, glm::vec3& angular_degrees) const;
+    // The body's fields were written (by its setters, or by a script through its type's
+    // fields): what changed reaches its rigid body now, and its velocity fields read back as
+    // the world holds them.
+    void write_fields(Body& body);
+    // The body's constraints apply again, holding the coordinates it has now.
     void write_constraints(Body& body);
 
     struct Impl;
-    Impl& impl() { return *impl_; }
 
 private:
+    friend class RaycastWheels;
+    class Membership;
+    class Shapes;
+    class Sync;
+    class Contacts;
+
     std::unique_ptr<Impl> impl_;
 };
 

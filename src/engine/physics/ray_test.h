@@ -1,6 +1,6 @@
 #pragma once
-// Closest-hit ray queries for the engine and the kits that drive Bullet themselves (the wheels'
-// rays). Game code never includes this. Boxes, spheres and capsules are tested in closed form:
+// Closest-hit ray queries inside the physics layer (the world's rays and the wheels'); the
+// benchmarks use them for their raw-Bullet baselines. Kits and game code never include this. Boxes, spheres and capsules are tested in closed form:
 // Bullet's iterative convex cast stops centimetres before the surface of a large box, and a
 // wheel resting on that error would ride off its set height. Shapes of other kinds (meshes,
 // height fields, compounds) take Bullet's own test.

@@ -47,7 +47,7 @@ struct CameraList {
     std::vector<Ref<Camera>> cameras;
 };
 
-// Every camera, on or off, of the active entities in hierarchy order (as for_each_active visits them).
+// Every camera, on or off, of the active entities in hierarchy order.
 void collect_active(const std::vector<std::unique_ptr<Entity>>& level, std::vector<Ref<Camera>>& out) {
     for (const auto& e : level) {
         if (!e->active_in_scene()) continue;

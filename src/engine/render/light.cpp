@@ -1,8 +1,12 @@
 #include "engine/render/light.h"
 
-#include "engine/render/scene_walk.h"
+#include "engine/game.h"
 
 namespace rb {
+
+void Light::wake() { game().render_components().add(*this); }
+
+void Light::on_destroy() { game().render_components().remove(*this); }
 
 void Light::describe(Describe<Light>& d) {
     d.field<&Light::color>("color");
@@ -12,7 +16,7 @@ void Light::describe(Describe<Light>& d) {
 
 Light* active_light(const Scenes& scenes) {
     Light* found = nullptr;
-    for_each_active<Light>(scenes, [&](Light& light) {
+    scenes.game().render_components().visit_lights(scenes, [&](Light& light) {
         found = &light;
         return false;
     });

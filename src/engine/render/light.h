@@ -16,6 +16,10 @@ public:
     // The light that reaches every surface whatever its facing, as a share of `color`.
     float ambient = 0.35f;
 
+    // Registered for drawing while it lives (see RenderComponents).
+    void wake() override;
+    void on_destroy() override;
+
     static void describe(Describe<Light>& d);
 };
 

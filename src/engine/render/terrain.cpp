@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/render/scene_walk.h"
+#include "engine/game.h"
 
 namespace rb {
+
+void Terrain::wake() { game().render_components().add(*this); }
+
+void Terrain::on_destroy() { game().render_components().remove(*this); }
 
 bool Terrain::height_field(std::vector<float>& metres, int& columns, int& rows, glm::vec3& extent) const {
     extent = size;
@@ -65,7 +69,7 @@ void Terrain::describe(Describe<Terrain>& d) {
 
 Terrain* active_terrain(const Scenes& scenes) {
     Terrain* found = nullptr;
-    for_each_active<Terrain>(scenes, [&](Terrain& terrain) {
+    scenes.game().render_components().visit_terrains(scenes, [&](Terrain& terrain) {
         found = &terrain;
         return false;
     });

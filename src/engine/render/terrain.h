@@ -37,6 +37,10 @@ public:
     bool height_field(std::vector<float>& metres, int& columns, int& rows, glm::vec3& extent) const override;
     bool collision_mesh(std::vector<glm::vec3>& vertices, std::vector<int>& indices) const override;
 
+    // Registered for drawing while it lives (see RenderComponents).
+    void wake() override;
+    void on_destroy() override;
+
     void check(SceneCheck& report);
     static void describe(Describe<Terrain>& d);
 

@@ -33,6 +33,7 @@ void AnimalManager::describe(Describe<AnimalManager>& d) {
     d.field<&AnimalManager::Animals>("Animals");
     d.field<&AnimalManager::whattoload>("Whattoload");
     d.field<&AnimalManager::current>("current");
+    d.handler<&AnimalManager::ReturnCurrentAnimal>("ReturnCurrentAnimal");
 }
 
 }  // namespace rb

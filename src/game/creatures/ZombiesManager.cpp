@@ -22,6 +22,9 @@ void ZombiesManager::describe(Describe<ZombiesManager>& d) {
     d.field<&ZombiesManager::averageZombies>("averageZombies");
     d.field<&ZombiesManager::midumZombies>("midumZombies");
     d.field<&ZombiesManager::strongZombie>("strongZombie");
+    d.handler<&ZombiesManager::ReturnAvergarZombie>("ReturnAvergarZombie");
+    d.handler<&ZombiesManager::ReturnMidumZombie>("ReturnMidumZombie");
+    d.handler<&ZombiesManager::ReturnStrongZombie>("ReturnStrongZombie");
 }
 
 }  // namespace rb

@@ -31,6 +31,7 @@ Entity* PositionManager::ReturnSelected() const {
 void PositionManager::describe(Describe<PositionManager>& d) {
     d.field<&PositionManager::Selected>("Selected");
     d.field<&PositionManager::player>("player");
+    d.handler<&PositionManager::ReturnSelected>("ReturnSelected");
 }
 
 }  // namespace rb

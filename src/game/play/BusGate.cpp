@@ -42,6 +42,7 @@ void BusGate::describe(Describe<BusGate>& d) {
     d.field<&BusGate::isbusparked>("isbusparked");
     d.field<&BusGate::cashtext>("cashtext");
     d.field<&BusGate::panel>("panel");
+    d.handler<&BusGate::returnTarget>("returnTarget");
 }
 
 }  // namespace rb

@@ -126,6 +126,7 @@ void LoopMissionController::describe(Describe<LoopMissionController>& d) {
     d.field<&LoopMissionController::panel>("panel");
     d.handler<&LoopMissionController::OnSurvivalComplete>("OnSurvivalComplete");
     d.handler<&LoopMissionController::TextDISPLAY>("TextDISPLAY");
+    d.handler<&LoopMissionController::ReturnCurrentMi>("ReturnCurrentMi");
 }
 
 }  // namespace rb

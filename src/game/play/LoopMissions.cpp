@@ -57,6 +57,7 @@ void LoopMissions::describe(Describe<LoopMissions>& d) {
     d.field<&LoopMissions::current>("current");
     d.handler<&LoopMissions::currentAdd>("currentAdd");
     d.handler<&LoopMissions::AssignNewTarget>("AssignNewTarget");
+    d.handler<&LoopMissions::Current>("Current");
 }
 
 }  // namespace rb

@@ -35,6 +35,8 @@ void PassengerManager::describe(Describe<PassengerManager>& d) {
     d.handler<&PassengerManager::CurrentInitialized>("CurrentInitialized");
     d.handler<&PassengerManager::CurrentMinus>("CurrentMinus");
     d.handler<&PassengerManager::PassengerCheck>("PassengerCheck");
+    d.handler<&PassengerManager::Returmaxpassengers>("Returmaxpassengers");
+    d.handler<&PassengerManager::ReturnCurrentPassengers>("ReturnCurrentPassengers");
 }
 
 }  // namespace rb

@@ -23,9 +23,9 @@ public:
     virtual bool showing() const = 0;
 };
 
-// Whether the presenter in use covers the game with a card now.
-inline bool game_covered() {
-    const AdPresenter* presenter = AdNetwork::presenter();
+// Whether the presenter of a game's network covers that game with a card now.
+inline bool game_covered(const AdNetwork& network) {
+    const AdPresenter* presenter = network.presenter();
     return presenter && presenter->showing();
 }
 

@@ -12,19 +12,20 @@ BannerView::BannerView(std::string ad_unit_id, AdSize, AdPosition position, int 
 BannerView::~BannerView() { AdNetwork::unlist_banner(this); }
 
 void BannerView::load(const AdRequest&) {
-    if (!AdNetwork::fills_banner()) return;
+    const AdNetwork* network = AdNetwork::current();
+    if (!network || !network->fills_banner()) return;
     loaded_ = true;
-    AdNetwork::report("banner " + std::to_string(slot_) + " loaded");
+    network->report("banner " + std::to_string(slot_) + " loaded");
 }
 
 void BannerView::show() {
     visible_ = true;
-    AdNetwork::report("banner " + std::to_string(slot_) + " shown");
+    if (const AdNetwork* network = AdNetwork::current()) network->report("banner " + std::to_string(slot_) + " shown");
 }
 
 void BannerView::hide() {
     visible_ = false;
-    AdNetwork::report("banner " + std::to_string(slot_) + " hidden");
+    if (const AdNetwork* network = AdNetwork::current()) network->report("banner " + std::to_string(slot_) + " hidden");
 }
 
 }  // namespace rb::adnet

@@ -11,8 +11,10 @@ FallbackAds& FallbackAds::shared() {
 }
 
 void FallbackAds::show_ad(AdType, std::string_view) {
-    AdNetwork::report("fallback shown");
-    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->fallback();
+    const AdNetwork* network = AdNetwork::current();
+    if (!network) return;
+    network->report("fallback shown");
+    if (AdPresenter* presenter = network->presenter()) presenter->fallback();
 }
 
 }  // namespace rb::adnet

@@ -8,16 +8,18 @@ namespace rb::adnet {
 InterstitialAd::InterstitialAd(std::string ad_unit_id, int slot) : ad_unit_id_(std::move(ad_unit_id)), slot_(slot) {}
 
 void InterstitialAd::load(const AdRequest&) {
-    if (!AdNetwork::fills_interstitial(slot_)) return;
+    const AdNetwork* network = AdNetwork::current();
+    if (!network || !network->fills_interstitial(slot_)) return;
     loaded_ = true;
-    AdNetwork::report("interstitial " + std::to_string(slot_) + " loaded");
+    network->report("interstitial " + std::to_string(slot_) + " loaded");
 }
 
 void InterstitialAd::show() {
-    if (!loaded_) return;
+    const AdNetwork* network = AdNetwork::current();
+    if (!loaded_ || !network) return;
     loaded_ = false;
-    AdNetwork::report("interstitial " + std::to_string(slot_) + " shown");
-    if (AdPresenter* presenter = AdNetwork::presenter()) presenter->interstitial(slot_);
+    network->report("interstitial " + std::to_string(slot_) + " shown");
+    if (AdPresenter* presenter = network->presenter()) presenter->interstitial(slot_);
 }
 
 }  // namespace rb::adnet

@@ -3,55 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include <btBulletDynamicsCommon.h>
-
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/physics/body.h"
-#include "engine/physics/bullet_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/ray_test.h"
+#include "engine/physics/raycast_wheels.h"
 
 namespace rb {
 
 namespace {
 
-btVector3 bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-glm::vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-glm::quat gl(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
-
 // Below this forward speed [m/s] a negative "Vertical" reverses instead of braking.
 constexpr float reverse_below = 0.5f;
-
-// The wheels' rays: the closest solid object that is not part of the vehicle's own body.
-// (Bullet's own raycaster sees only rigid bodies, and static ground here is not one.)
-class WheelRaycaster : public btVehicleRaycaster {
-public:
-    WheelRaycaster(btCollisionWorld& world, const btRigidBody& chassis) : world_(world), chassis_(chassis) {}
-
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Closest : btCollisionWorld::ClosestRayResultCallback {
-            Closest(const btVector3& a, const btVector3& b, int own) : ClosestRayResultCallback(a, b), own_body(own) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
-                return o->getUserIndex2() != own_body;
-            }
-            int own_body;
-        } callback(from, to, chassis_.getUserIndex2());
-        ray_test(world_, from, to, callback);
-        if (!callback.hasHit()) return nullptr;
-        result.m_hitPointInWorld = callback.m_hitPointWorld;
-        result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
-        result.m_distFraction = callback.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(callback.m_collisionObject);
-    }
-
-private:
-    btCollisionWorld& world_;
-    const btRigidBody& chassis_;
-};
 
 bool has_solid_collider(const Entity& e) {
     for (const auto& c : e.components())
@@ -62,19 +26,6 @@ bool has_solid_collider(const Entity& e) {
 }
 
 }  // namespace
-
-struct Vehicle::Rig final : BodyAction {
-    PhysicsWorld* physics = nullptr;
-    btRigidBody* chassis = nullptr;
-    bool attached = false;  // in the world with its chassis
-    std::unique_ptr<WheelRaycaster> raycaster;
-    std::unique_ptr<btRaycastVehicle> vehicle;
-
-    void body_left() override { attached = false; }
-    ~Rig() {
-        if (attached) detach_action(*physics, *vehicle);
-    }
-};
 
 Vehicle::Vehicle() = default;
 
@@ -94,58 +45,43 @@ float Vehicle::forward_speed() const {
 
 void Vehicle::release_rig() { rig_.reset(); }
 
-// The Bullet vehicle on the body's current rigid body: made again when the body left the world
-// and came back (it is a new rigid body then).
+// The wheels on the body's current rigid body: made again when the body left the world and came
+// back (it is a new rigid body then).
 bool Vehicle::ensure_rig() {
     Body* body = entity().get_component<Body>();
-    btRigidBody* chassis = body ? bullet_body(game().physics(), *body) : nullptr;
-    if (!chassis) {
+    if (body) game().physics().flush();  // a body switched on this frame joins now
+    if (!body || !body->in_world()) {
         release_rig();
         return false;
     }
-    if (rig_ && rig_->attached && rig_->chassis == chassis) return true;
+    if (rig_ && rig_->attached()) return true;
     release_rig();
-    rig_ = std::make_unique<Rig>();
-    rig_->physics = &game().physics();
-    rig_->chassis = chassis;
-    rig_->raycaster = std::make_unique<WheelRaycaster>(bullet_world(game().physics()), *chassis);
-    btRaycastVehicle::btVehicleTuning tuning;
     // Per unit of chassis mass: with n wheels on the ground each carries 1/n of the weight,
     // which compresses its spring by g / (n * stiffness), 0.12 m on four wheels.
-    tuning.m_suspensionStiffness = 20.0f;
-    tuning.m_suspensionCompression = 2.7f;
-    tuning.m_suspensionDamping = 4.5f;
-    tuning.m_frictionSlip = 4.0f;
-    tuning.m_maxSuspensionTravelCm = suspension_length * 100.0f;
-    tuning.m_maxSuspensionForce = std::max(1.0f, body->mass) * 9.81f * 4.0f;
-    rig_->vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, rig_->raycaster.get());
-    rig_->vehicle->setCoordinateSystem(0, 1, 2);
+    WheelTuning tuning;
+    tuning.stiffness = 20.0f;
+    tuning.compression = 2.7f;
+    tuning.damping = 4.5f;
+    tuning.friction_slip = 4.0f;
+    tuning.max_travel = suspension_length;
+    tuning.max_force = std::max(1.0f, body->get_mass()) * 9.81f * 4.0f;
     // suspension_length is a spring's length at rest under the vehicle's weight: unloaded it is
     // longer by that sag, so a vehicle stands at the height its wheels were placed for.
-    const float sag = wheels.empty() ? 0.0f
-                                     : -PhysicsWorld::gravity / (static_cast<float>(wheels.size()) * tuning.m_suspensionStiffness);
-    for (std::size_t i = 0; i < wheels.size(); ++i) {
-        btWheelInfo& wheel = rig_->vehicle->addWheel(bt(wheels[i]), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                       suspension_length + sag, wheel_radius, tuning, i < 2);
-        wheel.m_rollInfluence = 0.1f;
-    }
-    chassis->setActivationState(DISABLE_DEACTIVATION);
-    attach_action(game().physics(), *body, *rig_->vehicle, *rig_);
-    rig_->attached = true;
-    return true;
+    const float sag = wheels.empty() ? 0.0f : -PhysicsWorld::gravity / (static_cast<float>(wheels.size()) * tuning.stiffness);
+    std::vector<WheelSpec> specs;
+    for (std::size_t i = 0; i < wheels.size(); ++i) specs.push_back({wheels[i], suspension_length + sag, wheel_radius, i < 2, 0.1f});
+    rig_ = std::make_unique<RaycastWheels>(game().physics(), *body, tuning, specs);
+    return rig_->attached();
 }
 
 // Before each physics step: the controls become motor, brake and steering for that step.
 void Vehicle::physics_step() {
     if (!ensure_rig() || wheels.empty()) return;
-    btRaycastVehicle& v = *rig_->vehicle;
+    RaycastWheels& v = *rig_;
     const bool input = takes_input();
     const float throttle = input ? std::clamp(game().input().axis("Vertical"), -1.0f, 1.0f) : 0.0f;
     const float steer = input ? std::clamp(game().input().axis("Horizontal"), -1.0f, 1.0f) : 0.0f;
-    const float speed = gl(rig_->chassis->getLinearVelocity()) == glm::vec3(0.0f)
-                            ? 0.0f
-                            : glm::dot(gl(rig_->chassis->getLinearVelocity()),
-                                       gl(rig_->chassis->getWorldTransform().getBasis().getColumn(2)));
+    const float speed = v.forward_speed();
     float engine = 0.0f;
     float brake = 0.0f;
     if (throttle > 0.0f) {
@@ -154,38 +90,32 @@ void Vehicle::physics_step() {
         if (speed > reverse_below) brake = brake_force * -throttle;
         else if (-speed < max_speed) engine = motor_force * throttle;
     }
-    const int n = v.getNumWheels();
-    // Bullet's brake is the largest impulse a wheel's rolling friction may take in one step.
+    const int n = v.count();
+    // A wheel's brake is the largest impulse its rolling friction may take in one step.
     const float brake_impulse = brake * Clock::fixed_step / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-        v.applyEngineForce(engine / static_cast<float>(n), i);
-        v.setBrake(brake_impulse, i);
-        if (i < 2) v.setSteeringValue(glm::radians(max_steer * steer), i);
-    }
-    if (engine != 0.0f || brake != 0.0f) rig_->chassis->activate(true);
+    for (int i = 0; i < n; ++i) v.drive(i, engine / static_cast<float>(n), brake_impulse, glm::radians(max_steer * steer));
+    if (engine != 0.0f || brake != 0.0f) v.wake();
 }
 
 void Vehicle::late_update() {
-    if (!rig_ || !rig_->attached) return;
-    btRaycastVehicle& v = *rig_->vehicle;
-    const int n = std::min(v.getNumWheels(), static_cast<int>(wheel_models.size()));
+    if (!rig_ || !rig_->attached()) return;
+    RaycastWheels& v = *rig_;
+    const int n = std::min(v.count(), static_cast<int>(wheel_models.size()));
     // Models under the vehicle's own entity (unscaled, as the chassis is) are placed in its local
     // space straight from the chassis: no world matrix to invert per wheel.
     bool unscaled = true;
     for (const Entity* e = &entity(); e && unscaled; e = e->parent()) unscaled = e->transform().local_scale() == glm::vec3(1.0f);
-    const btTransform to_chassis = rig_->chassis->getWorldTransform().inverse();
     for (int i = 0; i < n; ++i) {
         Entity* model = wheel_models[static_cast<std::size_t>(i)].get();
         if (!model) continue;
-        v.updateWheelTransform(i, false);
-        const btTransform& xf = v.getWheelInfo(i).m_worldTransform;
         if (unscaled && model->parent() == &entity()) {
-            const btTransform local = to_chassis * xf;
-            model->transform().set_local_position(gl(local.getOrigin()));
-            model->transform().set_local_rotation(gl(local.getRotation()));
+            const WheelPose local = v.chassis_pose(i);
+            model->transform().set_local_position(local.position);
+            model->transform().set_local_rotation(local.rotation);
         } else {
-            model->transform().set_position(gl(xf.getOrigin()));
-            model->transform().set_rotation(gl(xf.getRotation()));
+            const WheelPose world = v.world_pose(i);
+            model->transform().set_position(world.position);
+            model->transform().set_rotation(world.rotation);
         }
     }
 }

@@ -15,6 +15,7 @@
 namespace rb {
 
 class Entity;
+class RaycastWheels;
 
 class Vehicle : public Component {
 public:
@@ -45,11 +46,10 @@ public:
     static void describe(Describe<Vehicle>& d);
 
 private:
-    struct Rig;
     void release_rig();
     bool ensure_rig();
 
-    std::unique_ptr<Rig> rig_;
+    std::unique_ptr<RaycastWheels> rig_;
 };
 
 }  // namespace rb

@@ -1,4 +1,4 @@
-#include "app/desktop/mesh_data.h"
+#include "engine/render/mesh_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,17 @@ namespace rb {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
+
+// Only "meshes/NAME.obj" with a plain NAME: a scene file must not reach outside its folder.
+bool plain_mesh_path(std::string_view file) {
+    constexpr std::string_view prefix = "meshes/", suffix = ".obj";
+    if (file.size() <= prefix.size() + suffix.size() || !file.starts_with(prefix) || !file.ends_with(suffix)) return false;
+    const std::string_view name = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    if (name.front() == '.') return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}
 
 void add_quad(MeshData& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, glm::vec3 normal) {
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
@@ -221,6 +232,23 @@ MeshData terrain_mesh(const glm::vec3& size, const std::vector<float>& heights, 
             m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
         }
     return m;
+}
+
+std::shared_ptr<const MeshData> MeshLibrary::get(std::string_view file, std::string& error) {
+    if (auto it = entries_.find(file); it != entries_.end()) {
+        error = it->second.error;
+        return it->second.mesh;
+    }
+    Entry entry;
+    if (!plain_mesh_path(file)) {
+        entry.error = "a mesh file is \"meshes/NAME.obj\" of the scenes folder";
+    } else if (std::optional<MeshData> data = load_obj(dir_ / file, entry.error)) {
+        entry.mesh = std::make_shared<const MeshData>(std::move(*data));
+    }
+    error = entry.error;
+    auto mesh = entry.mesh;
+    entries_.emplace(std::string(file), std::move(entry));
+    return mesh;
 }
 
 }  // namespace rb

@@ -1,9 +1,12 @@
 #pragma once
 // Triangle meshes on the CPU side: the primitives renderers name, OBJ files and terrain tiles.
-// No GL here, so the shapes are testable without a display.
+// No GL here: the desktop front end draws them, and a MeshCollider on a renderer's entity collides
+// with the same triangles.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +41,22 @@ std::optional<MeshData> load_obj(const std::filesystem::path& file, std::string&
 // empty for a flat tile. The corner is at the origin, extending over +x and +z; texture
 // coordinates repeat every 10 m.
 MeshData terrain_mesh(const glm::vec3& size, const std::vector<float>& heights, int columns, int rows);
+
+// Reads each OBJ file once; the scene checks of every build share what was read.
+class MeshLibrary {
+public:
+    explicit MeshLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // The triangles of `file` ("meshes/NAME.obj", relative to the scenes folder), or null with
+    // `error` saying why it cannot be read (a path leaving the meshes folder is refused).
+    std::shared_ptr<const MeshData> get(std::string_view file, std::string& error);
+
+private:
+    struct Entry {
+        std::shared_ptr<const MeshData> mesh;
+        std::string error;
+    };
+    std::filesystem::path dir_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
 
 }  // namespace rb

@@ -33,6 +33,12 @@
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/web/page.h"
+#endif
+
 #ifndef ROADBOUND_FONT_FILE
 #error "ROADBOUND_FONT_FILE must name the TrueType font the UI is drawn with"
 #endif
@@ -134,24 +140,32 @@ public:
     }
 
     // From the first scene until the window closes, the game quits or the frames ran; `run`
-    // hears it all (the recording).
-    void loop(Game& game, RunListener& run) {
+    // hears it all (the recording). begin(), then frame() until it says the game is over, then
+    // end(): a browser runs each frame from its own loop.
+    void begin(Game& game, RunListener& run) {
         run.started(game);
         attach(game, run);
         steps_.open(0);
-        auto last = WallClock::now();
-        for (std::uint64_t n = 0; !closed_ && !game.has_quit(); ++n) {
-            if (options_.frames && n == options_.frames) break;
-            const auto now = WallClock::now();
-            // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
-            const float planned = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-            last = now;
-            feed(mapper_.read());
-            const float dt = run.frame_time(planned);
-            game.frame(dt);
-            run.framed(dt);
-            show(game);
-        }
+        last_frame_start_ = WallClock::now();
+    }
+
+    bool frame(Game& game, RunListener& run) {
+        if (closed_ || game.has_quit() || (options_.frames && frames_run_ == options_.frames)) return false;
+        ++frames_run_;
+        const auto now = WallClock::now();
+        // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
+        const float planned = options_.frames ? 1.0f / 60.0f
+                                              : std::min(std::chrono::duration<float>(now - last_frame_start_).count(), 0.1f);
+        last_frame_start_ = now;
+        feed(mapper_.read());
+        const float dt = run.frame_time(planned);
+        game.frame(dt);
+        run.framed(dt);
+        show(game);
+        return true;
+    }
+
+    void end(Game& game, RunListener& run) {
         if (!game.has_quit()) redraw_for_screenshot(game);
         if (audio_) audio_->silence();
         run.finished();
@@ -278,7 +292,7 @@ private:
         ++scene_frames_;
     }
 
-    const PlayOptions& options_;
+    const PlayOptions options_;  // a copy: a browser runs the frames after run_play returned
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderer> renderer_;  // declared after the window: freed while its context lives
     std::unique_ptr<UiLayer> ui_;
@@ -291,12 +305,98 @@ private:
     RunListener* run_ = nullptr;
     int warned_scene_ = -2;
     bool closed_ = false;
+    std::uint64_t frames_run_ = 0;
+    WallClock::time_point last_frame_start_;
     std::uint64_t frames_drawn_ = 0;
     int stats_scene_ = -2;
     std::uint64_t scene_frames_ = 0;
     WallClock::time_point first_frame_at_, last_frame_at_, scene_first_frame_at_;
     std::string screenshot_error_;
 };
+
+// A window's game from its first frame to its last: the scenes, the game and its recording,
+// kept together on the heap so a browser can run its frames after run_play has returned.
+class Session {
+public:
+    static std::unique_ptr<Session> start(const PlayOptions& options, std::unique_ptr<Desktop> desktop,
+                                          WallClock::time_point process_start, int& status) {
+        auto read = Settings::read_file(options.settings_file);
+        if (auto* bad = std::get_if<SettingsError>(&read)) {
+            std::cerr << bad->message << '\n';
+            status = 2;
+            return nullptr;
+        }
+        std::unique_ptr<Session> session(new Session(options, std::move(desktop), std::get<Settings>(std::move(read)), process_start));
+        std::vector<SceneError> errors;
+        session->library_ = SceneLibrary::load(options.scenes_dir, game_registry(), session->settings_, errors);
+        if (!errors.empty() || !session->library_) {
+            for (const SceneError& e : errors) std::cerr << options.scenes_dir << "/" << e.text() << '\n';
+            status = 2;
+            return nullptr;
+        }
+        GameOptions game_options;
+        game_options.prefs_path = options.prefs_path;
+        game_options.seed = options.seed;
+        game_options.nav_cache_dir = default_nav_cache_dir();
+        CrashReport::set_recorder(&session->recorder_);
+        session->game_ = std::make_unique<Game>(game_registry(), *session->library_, session->settings_, std::move(game_options));
+        // The simulated networks start as in a new process.
+        adnet::AdNetwork::reset();
+        session->desktop_->begin(*session->game_, session->recorder_);
+        return session;
+    }
+
+    // One frame; false once the game is over (nothing was run).
+    bool frame() { return desktop_->frame(*game_, recorder_); }
+    Game& game() { return *game_; }
+
+    // After the last frame: the recording written, the statistics told; the exit status.
+    int finish() {
+        desktop_->end(*game_, recorder_);
+        CrashReport::set_recorder(nullptr);
+        int status = 0;
+        if (!options_.record_file.empty() && !recorder_.write_file(options_.record_file)) {
+            std::cerr << "roadbound: cannot write the recording to " << options_.record_file << '\n';
+            status = 2;
+        }
+        adnet::AdNetwork::set_presenter(nullptr);
+        desktop_->report_stats(std::cout, process_start_);
+        if (desktop_->screenshot_failed()) {
+            std::cerr << "roadbound: " << desktop_->screenshot_error() << '\n';
+            status = 2;
+        }
+        return status;
+    }
+
+private:
+    Session(const PlayOptions& options, std::unique_ptr<Desktop> desktop, Settings settings, WallClock::time_point process_start)
+        : options_(options),
+          desktop_(std::move(desktop)),
+          settings_(std::move(settings)),
+          recorder_(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file)),
+          process_start_(process_start) {}
+
+    PlayOptions options_;
+    std::unique_ptr<Desktop> desktop_;
+    Settings settings_;
+    std::unique_ptr<SceneLibrary> library_;
+    Recorder recorder_;
+    std::unique_ptr<Game> game_;  // declared last: freed first, while the scenes it plays live
+    WallClock::time_point process_start_;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser calls this once per display frame; the page ends with the game.
+std::unique_ptr<Session> browser_session;
+void browser_frame() {
+    const bool more = browser_session->frame();
+    page::frame_done(more ? &browser_session->game() : nullptr);
+    if (more) return;
+    emscripten_cancel_main_loop();
+    browser_session->finish();
+    browser_session.reset();
+}
+#endif
 
 }  // namespace
 
@@ -308,13 +408,12 @@ int run_play(const PlayOptions& options) {
         std::cerr << "roadbound: no display available (" << error << ")";
         return play_no_display;
     }
-    Desktop desktop(options, std::move(window));
+    auto desktop = std::make_unique<Desktop>(options, std::move(window));
     Log start_log;
-    if (!desktop.start(start_log, error)) {
+    if (!desktop->start(start_log, error)) {
         std::cerr << "roadbound: the window cannot draw: " << error << '\n';
         return 2;
     }
-    int status = 0;
     if (!options.script.empty()) {
         SimOptions sim;
         sim.script_file = options.script;
@@ -324,44 +423,29 @@ int run_play(const PlayOptions& options) {
         sim.seed = options.seed;
         sim.quiet = options.quiet;
         sim.record_file = options.record_file;
-        sim.host = &desktop;
-        status = run_sim(sim, std::cout, std::cerr);
-    } else {
-        auto read = Settings::read_file(options.settings_file);
-        if (auto* bad = std::get_if<SettingsError>(&read)) {
-            std::cerr << bad->message << '\n';
+        sim.host = desktop.get();
+        const int status = run_sim(sim, std::cout, std::cerr);
+        adnet::AdNetwork::set_presenter(nullptr);
+        desktop->report_stats(std::cout, process_start);
+        if (desktop->screenshot_failed()) {
+            std::cerr << "roadbound: " << desktop->screenshot_error() << '\n';
             return 2;
         }
-        const Settings settings = std::get<Settings>(std::move(read));
-        std::vector<SceneError> errors;
-        auto library = SceneLibrary::load(options.scenes_dir, game_registry(), settings, errors);
-        if (!errors.empty() || !library) {
-            for (const SceneError& e : errors) std::cerr << options.scenes_dir << "/" << e.text() << '\n';
-            return 2;
-        }
-        GameOptions game_options;
-        game_options.prefs_path = options.prefs_path;
-        game_options.seed = options.seed;
-        game_options.nav_cache_dir = default_nav_cache_dir();
-        Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
-        CrashReport::set_recorder(&recorder);
-        Game game(game_registry(), *library, settings, std::move(game_options));
-        // The simulated networks start as in a new process.
-        adnet::AdNetwork::reset();
-        desktop.loop(game, recorder);
-        CrashReport::set_recorder(nullptr);
-        if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
-            std::cerr << "roadbound: cannot write the recording to " << options.record_file << '\n';
-            status = 2;
-        }
+        return status;
     }
-    adnet::AdNetwork::set_presenter(nullptr);
-    desktop.report_stats(std::cout, process_start);
-    if (desktop.screenshot_failed()) {
-        std::cerr << "roadbound: " << desktop.screenshot_error() << '\n';
-        return 2;
+    int status = 0;
+    std::unique_ptr<Session> session = Session::start(options, std::move(desktop), process_start, status);
+    if (!session) return status;
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: each display frame runs one game frame, and this returns now.
+    browser_session = std::move(session);
+    emscripten_set_main_loop(browser_frame, 0, 0);
+    return 0;
+#else
+    while (session->frame()) {
     }
-    return status;
+    return session->finish();
+#endif
 }
 
 }  // namespace rb

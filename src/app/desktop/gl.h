@@ -11,12 +11,15 @@
 
 namespace rb {
 
-// The first line of every shader: GLSL 3.30, or GLSL ES 3.00 with the precision desktop GLSL
-// takes for granted.
+// The GLSL version line (GLSL 3.30, or GLSL ES 3.00 in the browser), which Dear ImGui's
+// backend also takes, and the head of every shader of ours: that line, with the precision
+// desktop GLSL takes for granted.
 #ifdef __EMSCRIPTEN__
-inline constexpr const char* glsl_version = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+inline constexpr const char* glsl_version = "#version 300 es";
+inline constexpr const char* glsl_header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 #else
-inline constexpr const char* glsl_version = "#version 330 core\n";
+inline constexpr const char* glsl_version = "#version 330 core";
+inline constexpr const char* glsl_header = "#version 330 core\n";
 #endif
 
 }  // namespace rb

@@ -120,10 +120,10 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::link(Program& p, const char* defines, std::string& error) {
-    const std::string vertex = std::string(glsl_version) + vertex_body;
+    const std::string vertex = std::string(glsl_header) + vertex_body;
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str(), error);
     if (!vs) return false;
-    const std::string fragment = std::string(glsl_version) + defines + fragment_body;
+    const std::string fragment = std::string(glsl_header) + defines + fragment_body;
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);

@@ -184,6 +184,9 @@ public:
                 << " instances in the last)\n";
     }
 
+    const UiLayer& ui() const { return *ui_; }
+    const AdCards& cards() const { return cards_; }
+    void drawable_size(int& width, int& height) const { window_->drawable_size(width, height); }
     bool screenshot_failed() const { return !screenshot_error_.empty(); }
     const std::string& screenshot_error() const { return screenshot_error_; }
 
@@ -271,6 +274,9 @@ private:
         for (glm::vec2& p : scaled_.held) p *= k;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The widgets are laid out in pixels, not in window units (a phone's are 2 to 3 pixels).
+        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
         ImGui::NewFrame();
         // A redraw for a picture presses, holds and lets go of nothing.
         ui_->draw(scenes, camera, w, h, scaled_,
@@ -348,7 +354,13 @@ public:
 
     // One frame; false once the game is over (nothing was run).
     bool frame() { return desktop_->frame(*game_, recorder_); }
-    Game& game() { return *game_; }
+#ifdef __EMSCRIPTEN__
+    page::Shown shown() {
+        page::Shown s{game_.get(), &desktop_->ui(), &desktop_->cards()};
+        desktop_->drawable_size(s.width, s.height);
+        return s;
+    }
+#endif
 
     // After the last frame: the recording written, the statistics told; the exit status.
     int finish() {
@@ -390,7 +402,7 @@ private:
 std::unique_ptr<Session> browser_session;
 void browser_frame() {
     const bool more = browser_session->frame();
-    page::frame_done(more ? &browser_session->game() : nullptr);
+    page::frame_done(more ? browser_session->shown() : page::Shown{});
     if (more) return;
     emscripten_cancel_main_loop();
     browser_session->finish();

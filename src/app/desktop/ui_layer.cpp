@@ -78,21 +78,23 @@ unsigned UiLayer::sprite(const std::string& name) const {
     return tex;
 }
 
-void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
+void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference) {
     if (!entity.active_in_scene()) return;
     Rect* rect = entity.get_component<Rect>();
-    glm::vec2 child_origin = origin;
+    glm::vec4 child_parent = parent;
+    glm::vec2 child_reference = reference;
     std::size_t index = nodes_.size();
     if (rect && rect->enabled()) {
-        const glm::vec4 area(origin.x + rect->rect.x * scale_.x, origin.y + rect->rect.y * scale_.y, rect->rect.z * scale_.x,
-                             rect->rect.w * scale_.y);
-        child_origin = {area.x, area.y};
+        const glm::vec4 area =
+            scale_.place(rect->rect, reference, {parent.z, parent.w}) + glm::vec4(parent.x, parent.y, 0, 0);
+        child_parent = area;
+        child_reference = {rect->rect.z, rect->rect.w};
         auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
-        nodes_.push_back({&entity, rect, area, 0, entity.get_component<Button>(), enabled(entity.get_component<Image>()),
-                          enabled(entity.get_component<Label>()), enabled(entity.get_component<ProgressBar>()),
-                          enabled(entity.get_component<HoldButton>())});
+        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, 0, entity.get_component<Button>(),
+                          enabled(entity.get_component<Image>()), enabled(entity.get_component<Label>()),
+                          enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>())});
     }
-    for (const auto& child : entity.children()) lay_out(*child, child_origin);
+    for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference);
     if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
 }
 
@@ -187,8 +189,7 @@ void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4&
 void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
     // Buttons and cards have rounded corners; a backdrop as wide as the screen keeps square ones.
-    const bool backdrop = n.area.z >= 1279.0f * scale_.x;
-    const float round = backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
+    const float round = n.backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
     const bool pressed = n.entity == pressed_.get() && was_down_;
     if (n.hold && !n.image) {
         const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);
@@ -218,7 +219,7 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
         draw.AddRectFilled(a, b, colour(bar_back), round);
         draw.AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + (b.x - a.x - 4) * share, b.y - 2), colour(bar_fill), round);
     }
-    if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.y);
+    if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.scale);
 }
 
 void UiLayer::paint(ImDrawList& draw) const {
@@ -256,7 +257,7 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
                     // Full size within 12 m, shrinking with distance beyond so a far crowd's bars
                     // stay apart, never below 40 % so they stay readable.
                     const float size = std::clamp(12.0f / c.w, 0.4f, 1.0f);
-                    const float w = 90.0f * scale_.x * size, h = std::max(12.0f * scale_.y * size, 6.0f);
+                    const float w = 90.0f * scale_.scale * size, h = std::max(12.0f * scale_.scale * size, 6.0f);
                     const float span = static_cast<float>(bar->max) - static_cast<float>(bar->min);
                     const float share = span > 0 ? (static_cast<float>(bar->current()) - static_cast<float>(bar->min)) / span : 0.0f;
                     draw.AddRectFilled(ImVec2(sx - w / 2, sy - h / 2), ImVec2(sx + w / 2, sy + h / 2), colour(bar_back), 3);
@@ -271,9 +272,10 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
 
 void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
                    InputSteps& steps) {
-    scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
+    scale_ = UiScale::for_window(width, height);
     nodes_.clear();
-    for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
+    for (const auto& root : scenes.roots())
+        lay_out(*root, {0, 0, scale_.window}, {UiScale::reference_width, UiScale::reference_height});
     if (input == Input::live) {
         interact(pointers, steps);
         hold(pointers, steps);

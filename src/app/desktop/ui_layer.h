@@ -1,6 +1,6 @@
 #pragma once
-// Draws the engine's widgets with Dear ImGui at their Rects, scaled from the 1280 x 720
-// reference screen to the window, and turns pointer presses into button presses. Widgets are
+// Draws the engine's widgets with Dear ImGui at their Rects, placed from the 1280 x 720
+// reference screen in the window by one uniform scale (app/desktop/ui_scale.h), and turns pointer presses into button presses. Widgets are
 // drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
 // picture or button takes a press; a picture passes its press to the nearest Button on it or
 // its ancestors. HoldButtons are held while any pointer is down on them, several at once with
@@ -16,6 +16,7 @@
 #include <glm/vec4.hpp>
 
 #include "app/desktop/pointers.h"
+#include "app/desktop/ui_scale.h"
 #include "engine/ref.h"
 
 struct ImFont;
@@ -34,13 +35,6 @@ class Label;
 class ProgressBar;
 class Rect;
 class Scenes;
-
-// Where the 1280 x 720 reference screen lands in the window.
-struct UiScale {
-    float x = 1.0f;
-    float y = 1.0f;
-    glm::vec4 to_window(const glm::vec4& rect) const { return {rect.x * x, rect.y * y, rect.z * x, rect.w * y}; }
-};
 
 class UiLayer {
 public:
@@ -64,12 +58,20 @@ public:
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.
     bool window_rect(const Entity& entity, glm::vec4& out) const;
+    // Every button and hold button laid out in the last drawn frame, topmost last, with its
+    // window rect in pixels (what a page's test taps).
+    template <class Visit>
+    void each_pressable(Visit visit) const {
+        for (const Node& n : nodes_)
+            if (n.button || n.hold) visit(*n.entity, n.area, n.hold != nullptr);
+    }
 
 private:
     struct Node {
         Entity* entity;
         Rect* rect;
         glm::vec4 area;  // window pixels: x, y, w, h
+        bool backdrop;   // spans the window's whole width
         std::uint32_t end;  // one past the last node of its subtree
         Button* button;
         Image* image;
@@ -78,7 +80,9 @@ private:
         HoldButton* hold;
     };
 
-    void lay_out(Entity& entity, const glm::vec2& origin);
+    // `parent`: the parent rect in window pixels (the window for the top level), `reference`:
+    // its size in reference pixels.
+    void lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference);
     void interact(const Pointers& pointers, InputSteps& steps);
     // Hold buttons are held while any pointer (mouse or finger) is down on them.
     void hold(const Pointers& pointers, InputSteps& steps);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/desktop/ad_cards.h"
+#include "app/desktop/ui_layer.h"
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/prefs.h"
@@ -20,7 +22,11 @@ namespace rb::page {
 namespace {
 
 void (*ready_callback)() = nullptr;
-Game* shown_game = nullptr;
+Shown shown;
+
+std::string path_of(const Entity& entity) {
+    return entity.parent() ? path_of(*entity.parent()) + "/" + entity.name() : entity.name();
+}
 
 void add_vehicles(const Entity& entity, nlohmann::json& out) {
     if (!entity.active_in_scene()) return;
@@ -73,8 +79,8 @@ void open_storage(void (*ready)()) {
     load_storage(storage_root);
 }
 
-void frame_done(Game* game) {
-    shown_game = game;
+void frame_done(const Shown& now) {
+    shown = now;
     if (Prefs::writes() == saved_writes) return;
     saved_writes = Prefs::writes();
     save_storage();
@@ -92,7 +98,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rb_page_storage_ready() {
 // call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rb_page_state() {
     static std::string text;
-    rb::Game* game = rb::page::shown_game;
+    const rb::page::Shown& shown = rb::page::shown;
+    rb::Game* game = shown.game;
     if (!game) return "null";
     nlohmann::json state;
     state["scene"] = game->scenes().index();
@@ -102,6 +109,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rb_page_state() {
     nlohmann::json stored = nlohmann::json::object();
     for (const auto& [key, value] : game->prefs().values()) stored[key] = value;
     state["stored"] = std::move(stored);
+    // In the canvas's pixels; the page divides by its pixel ratio for CSS pixels.
+    nlohmann::json widgets = nlohmann::json::array();
+    if (const rb::UiLayer* ui = shown.ui)
+        ui->each_pressable([&](const rb::Entity& entity, const glm::vec4& area, bool hold) {
+            widgets.push_back({{"path", rb::page::path_of(entity)}, {"area", {area.x, area.y, area.z, area.w}}, {"hold", hold}});
+        });
+    state["widgets"] = std::move(widgets);
+    // The ad card over everything, if one is up, with the buttons that close it.
+    state["card"] = nullptr;
+    if (shown.cards)
+        if (const rb::AdCards::Card* card = shown.cards->top()) {
+            const rb::AdCards::Layout l = rb::AdCards::layout(shown.width, shown.height);
+            const auto area = [](const glm::vec4& a) { return nlohmann::json{a.x, a.y, a.z, a.w}; };
+            nlohmann::json buttons = nlohmann::json::object();
+            if (card->kind == rb::AdCards::Kind::video) {
+                buttons["watch"] = area(l.watch);
+                buttons["skip"] = area(l.skip);
+            } else {
+                buttons["close"] = area(l.close);
+            }
+            state["card"] = {{"title", card->title}, {"buttons", std::move(buttons)}};
+        }
     text = state.dump();
     return text.c_str();
 }

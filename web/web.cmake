@@ -14,8 +14,8 @@ set(web_include ${ROADBOUND_WEB_DEPS}/include)
 # Every object is built with exceptions on: the code that catches (JSON reading) needs them.
 # The toolchain's C++ library has only the experimental coroutine header (engine/coroutine.h),
 # which its compiler calls deprecated.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
 
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers})

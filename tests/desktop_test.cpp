@@ -59,6 +59,13 @@ TEST(UiScaleLayout, WidgetsKeepTheirShapeAndTheirNearestEdgesAtEveryAspectRatio)
     // A widget in a parent of its own size is only scaled.
     const UiScale phone = UiScale::for_window(1600, 720);
     EXPECT_EQ(phone.place({200, 10, 50, 20}, {300, 100}, {300, 100}), glm::vec4(200, 10, 50, 20));
+    // A button on a panel in the middle moves with the panel, though it is near the left edge;
+    // on a panel as wide as the screen it keeps to its own edge.
+    const glm::vec4 panel{24, 100, 860, 480}, button{40, 180, 185, 70};
+    EXPECT_EQ(phone.place_with(button, panel, phone.place(panel)), glm::vec4(200, 180, 185, 70));
+    EXPECT_EQ(phone.place(button), glm::vec4(40, 180, 185, 70));
+    const glm::vec4 wide{0, 100, 1280, 480};
+    EXPECT_EQ(phone.place_with(button, wide, phone.place(wide)), glm::vec4(40, 180, 185, 70));
 }
 
 // Every triangle of a closed primitive turns counter-clockwise seen from outside: its face

@@ -44,6 +44,7 @@ after(async () => {
 });
 
 const state = () => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._rb_page_state())));
+const audio = () => page.evaluate(() => ({ state: Module.rbAudio.ctx.state, posted: Module.rbAudio.posted }));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 async function waitFor(what, check, seconds = 30) {
@@ -118,6 +119,8 @@ test("the page loads and draws the game at the phone's pixel ratio", async () =>
     done(bright);
   })));
   assert.ok(lit > 20, `the loading screen shows its title (${lit} bright pixels)`);
+  // Browsers start sound only for a player's gesture: none yet, nothing mixed.
+  assert.deepEqual(await audio(), { state: "suspended", posted: 0 });
   await page.screenshot({ path: join(shots, "loading.png") });
 });
 
@@ -125,6 +128,12 @@ test("taps accept the consent and reach a level through the menus", async () => 
   await waitFor("the main menu", (s) => s.scene === 1, 20);
   await tap("Consent/Accept");
   await waitFor("the consent stored", (s) => s.stored["Privacy"] === 1);
+  // The first tap made the page full screen and started the sound, mixed ahead of the player.
+  assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true, "full screen");
+  await sleep(500);
+  const sound = await audio();
+  assert.equal(sound.state, "running");
+  assert.ok(sound.posted > 0, "sound handed to the audio thread");
   await page.screenshot({ path: join(shots, "menu.png") });
   await tap("Main/FreePlay");
   await waitFor("the free play set-up", (s) => s.scene === 4);
@@ -145,13 +154,12 @@ test("holding GO with one finger and steering with a second moves and turns the 
   const before = s0.vehicles[0];
   const frameBefore = s0.frame;
   const wallBefore = Date.now();
+  // Held for game time, however slowly the software renderer draws the frames.
   await touch("touchStart", [{ ...goAt, id: 1 }]);
-  await sleep(1500);
-  const moving = await state();
+  const moving = await waitFor("1.5 s of GO", (s) => s.time >= s0.time + 1.5, 120);
   assert.ok(moving.vehicles[0].speed > 0.5, `GO alone drives forward (speed ${moving.vehicles[0].speed})`);
   await touch("touchStart", [{ ...goAt, id: 1 }, { ...steerAt, id: 2 }]);
-  await sleep(2000);
-  const turned = await state();
+  const turned = await waitFor("2 s of GO and a right turn", (s) => s.time >= moving.time + 2, 120);
   await page.screenshot({ path: join(shots, "drive.png") });
   await touch("touchEnd", []);
   figures.drive_frame_ms = Number(((Date.now() - wallBefore) / Math.max(1, turned.frame - frameBefore)).toFixed(1));

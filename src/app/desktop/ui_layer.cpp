@@ -78,23 +78,36 @@ unsigned UiLayer::sprite(const std::string& name) const {
     return tex;
 }
 
-void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference) {
+glm::vec4 UiLayer::place_top(const glm::vec4& rect) const {
+    const glm::vec2 centre(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f);
+    const Node* panel = nullptr;
+    for (const Node& n : nodes_) {
+        const glm::vec4& r = n.rect->rect;
+        if (!n.top || r.z * r.w <= rect.z * rect.w || !inside(r, centre)) continue;
+        if (!panel || r.z * r.w < panel->rect->rect.z * panel->rect->rect.w) panel = &n;
+    }
+    return panel ? scale_.place_with(rect, panel->rect->rect, panel->area) : scale_.place(rect);
+}
+
+void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference, bool parent_node) {
     if (!entity.active_in_scene()) return;
     Rect* rect = entity.get_component<Rect>();
     glm::vec4 child_parent = parent;
     glm::vec2 child_reference = reference;
     std::size_t index = nodes_.size();
     if (rect && rect->enabled()) {
+        const bool top = !parent_node;
         const glm::vec4 area =
-            scale_.place(rect->rect, reference, {parent.z, parent.w}) + glm::vec4(parent.x, parent.y, 0, 0);
+            top ? place_top(rect->rect) : scale_.place(rect->rect, reference, {parent.z, parent.w}) + glm::vec4(parent.x, parent.y, 0, 0);
         child_parent = area;
         child_reference = {rect->rect.z, rect->rect.w};
         auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
-        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, 0, entity.get_component<Button>(),
+        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, top, 0, entity.get_component<Button>(),
                           enabled(entity.get_component<Image>()), enabled(entity.get_component<Label>()),
                           enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>())});
     }
-    for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference);
+    const bool placed = index < nodes_.size();
+    for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference, placed || parent_node);
     if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
 }
 
@@ -275,7 +288,7 @@ void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int he
     scale_ = UiScale::for_window(width, height);
     nodes_.clear();
     for (const auto& root : scenes.roots())
-        lay_out(*root, {0, 0, scale_.window}, {UiScale::reference_width, UiScale::reference_height});
+        lay_out(*root, {0, 0, scale_.window}, {UiScale::reference_width, UiScale::reference_height}, false);
     if (input == Input::live) {
         interact(pointers, steps);
         hold(pointers, steps);

@@ -72,6 +72,7 @@ private:
         Rect* rect;
         glm::vec4 area;  // window pixels: x, y, w, h
         bool backdrop;   // spans the window's whole width
+        bool top;        // no parent rect
         std::uint32_t end;  // one past the last node of its subtree
         Button* button;
         Image* image;
@@ -81,8 +82,11 @@ private:
     };
 
     // `parent`: the parent rect in window pixels (the window for the top level), `reference`:
-    // its size in reference pixels.
-    void lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference);
+    // its size in reference pixels; `parent_node`: whether there is a parent rect.
+    void lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference, bool parent_node);
+    // A top-level rect: with the smallest earlier top-level rect larger than it that holds its
+    // centre (a panel behind it), else on its own.
+    glm::vec4 place_top(const glm::vec4& rect) const;
     void interact(const Pointers& pointers, InputSteps& steps);
     // Hold buttons are held while any pointer (mouse or finger) is down on them.
     void hold(const Pointers& pointers, InputSteps& steps);

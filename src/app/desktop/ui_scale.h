@@ -7,6 +7,8 @@
 // one in the right third as far from the right edge, one in the middle stays in the middle (and
 // likewise from top to bottom); one spanning its parent's whole width (or height), a backdrop
 // or a row of controls, spans the whole of it, so what it holds is placed the same way in turn.
+// A top-level widget drawn over an earlier, larger one (a panel behind its buttons and labels)
+// moves with that panel instead, so a group stays together.
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -27,6 +29,10 @@ struct UiScale {
     // A rect relative to its parent, whose own rect is `parent_reference` [w, h] in reference
     // pixels and `parent_size` in window pixels; relative to the parent, in window pixels.
     glm::vec4 place(const glm::vec4& rect, const glm::vec2& parent_reference, const glm::vec2& parent_size) const;
+    // A top-level rect that moves with a top-level panel behind it: `panel` in reference
+    // pixels, `panel_area` where it was placed. On an axis the panel spans (stretched), the rect
+    // is placed as on its own.
+    glm::vec4 place_with(const glm::vec4& rect, const glm::vec4& panel, const glm::vec4& panel_area) const;
     // A rect at this scale alone (inside a parent that is not stretched).
     glm::vec4 scaled(const glm::vec4& rect) const { return rect * scale; }
 };

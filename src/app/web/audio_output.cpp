@@ -50,6 +50,8 @@ EM_JS(int, web_audio_open, (), {
         audio.node.port.onmessage = function(e) { audio.played = e.data; };
         audio.node.connect(ctx.destination);
     }).catch(function(err) { console.warn("roadbound: no sound: " + err); });
+    // Held until the player's first gesture even where the browser would allow it sooner.
+    ctx.suspend();
     var start = function() {
         if (ctx.state !== "running") ctx.resume();
     };

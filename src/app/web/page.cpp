@@ -93,8 +93,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rb_page_storage_ready() {
     if (rb::page::ready_callback) rb::page::ready_callback();
 }
 
-// What the game shows now, for the page's script and its tests: the scene, the frame, the
-// active vehicles (where, which way, how fast) and the stored values. JSON; valid until the next
+// What the game shows now, for the page's script and its tests: the scene, the frame and the
+// game time, the active vehicles (where, which way, how fast) and the stored values. JSON; valid until the next
 // call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rb_page_state() {
     static std::string text;
@@ -104,6 +104,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rb_page_state() {
     nlohmann::json state;
     state["scene"] = game->scenes().index();
     state["frame"] = game->scenes().frame_number();
+    state["time"] = game->clock().time();
     state["vehicles"] = nlohmann::json::array();
     for (const auto& root : game->scenes().roots()) rb::page::add_vehicles(*root, state["vehicles"]);
     nlohmann::json stored = nlohmann::json::object();

@@ -18,7 +18,7 @@ namespace rb {
 namespace {
 
 constexpr std::int32_t bus_level_type = 5;
-constexpr const char* stop_path = "Missions/Group5/Stop/Passengers";
+constexpr const char* stop_path = "Missions/Group5/Stop1/Passengers";
 
 int shown_passengers(const Entity& stop) {
     int shown = 0;

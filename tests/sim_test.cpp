@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/sim_runner.h"
 
@@ -268,6 +269,60 @@ TEST(Sim, BrokenSaveIsMovedAsideAndTheGameStartsFromDefaults) {
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.out.find("error:"), std::string::npos) << again.out;
     std::filesystem::remove_all(dir);
+}
+
+// A pilot that says a fixed list of lines, one batch per call.
+class ListPilot : public Pilot {
+public:
+    explicit ListPilot(std::vector<std::vector<std::string>> batches) : batches_(std::move(batches)) {}
+    bool next(Game&, std::vector<std::string>& lines) override {
+        if (asked_ == batches_.size()) return false;
+        lines = batches_[asked_++];
+        return true;
+    }
+    std::size_t asked() const { return asked_; }
+
+private:
+    std::vector<std::vector<std::string>> batches_;
+    std::size_t asked_ = 0;
+};
+
+SimResult fly(const std::string& script, ListPilot& pilot) {
+    SimOptions options;
+    options.script_file = "test.scn";
+    options.script_text = script;
+    options.scenes_dir = ROADBOUND_SCENES_DIR;
+    options.settings_file = ROADBOUND_CONFIG_DIR "/settings.json";
+    options.pilot = &pilot;
+    std::ostringstream out, err;
+    const int status = run_sim(options, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(Pilot, StepsGoOnAfterTheScriptAsAPlayersInputs) {
+    ListPilot pilot({{"frames 300", "click Consent/Accept"}, {"frames 1"}});
+    const SimResult r = fly("open 0\n", pilot);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(pilot.asked(), 2u);
+    EXPECT_NE(r.out.find("scene 1 opened"), std::string::npos) << r.out;
+}
+
+// Only a player's steps: a pilot that asks to move, set, call or expect fails its line, and its
+// run ends there rather than asking again.
+TEST(Pilot, StepsThatNoPlayerHasFailAndEndThePilotsRun) {
+    const struct {
+        const char* line;
+    } cases[] = {{"move Loading 0 0 0"}, {"set Loading Loading.loadindtime 0"}, {"call Loading Loading.wake"},
+                 {"expect scene 0"},     {"pref set Key_CashtOTAL 5"},           {"open 1"},
+                 {"clik Consent"}};
+    for (const auto& c : cases) {
+        ListPilot pilot({{c.line}, {"frames 400"}});
+        const SimResult r = fly("open 0\n", pilot);
+        EXPECT_EQ(r.status, 1) << c.line << "\n" << r.out;
+        EXPECT_EQ(pilot.asked(), 1u) << c.line;
+        EXPECT_EQ(r.out.find("scene 1 opened"), std::string::npos) << c.line << "\n" << r.out;
+        EXPECT_EQ(last_line(r.out), "0 passed, 1 failed") << c.line;
+    }
 }
 
 }  // namespace

@@ -323,6 +323,70 @@ TEST(Window, TheZombieYardDrawsItsCreaturesBelowTheHorizon) {
     EXPECT_GT(p.count(0, 180, 1280, 480, skin), 150) << "the creatures";
 }
 
+TEST(Window, TheZombieYardPausesOverADimmedSceneAndLeavesForTheMenu) {
+    // The pause button asks for an ad; once its card is closed the pause panel stands over the
+    // dimmed yard, and its menu button leads back to the main menu.
+    const fs::path picture = work_dir() / "yard_paused.png";
+    const PlayRun run = play("yard_paused", R"(open 0
+frames 2
+open 5
+wait 1
+expect scene 5
+click Panels/PauseButton
+ads close
+frames 2
+expect active Panels/PausePanel true
+expect timescale 0.001
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The sky above the panel is dimmed to less than half its blue; the panel's card is the
+    // menus' dark blue-grey, with the white words of its buttons.
+    EXPECT_GT(p.count(0, 0, 400, 40, [](auto px) { return px.b < 110 && px.b > px.r; }), 400 * 40 * 9 / 10) << "the dimmed sky";
+    EXPECT_GT(p.count(450, 500, 380, 25, [](auto px) { return near(px, 23, 28, 41, 10); }), 380 * 25 * 9 / 10) << "the card";
+    EXPECT_GT(p.count(540, 250, 200, 64, whiteish), 100) << "Resume";
+    EXPECT_GT(p.count(540, 430, 200, 64, whiteish), 100) << "Menu";
+    const PlayRun leave = play("yard_leave", R"(open 0
+frames 2
+open 5
+wait 1
+click Panels/PauseButton
+ads close
+click Panels/PausePanel/Menu
+expect timescale 1
+frames 2
+expect scene 0
+)", ROADBOUND_SCENES_DIR);
+    EXPECT_EQ(leave.status, 0) << leave.out;
+}
+
+TEST(Window, ALevelOpensOnlyOnceTheAdBeforeItIsClosed) {
+    // Under a full-screen ad card no game frame runs: the level the selection opens, with an ad,
+    // waits until the card is closed.
+    const PlayRun run = play("ad_waits", R"(pref set key:Privacy 1
+pref set Key_Level_TypeOverAll 10
+open 1
+frames 2
+ads close
+click Main/Missions
+frames 2
+ads close
+frames 1
+click LevelSelect/Types/Type4
+frames 1
+click LevelSelect/Animals/Shooting
+expect event "ad: interstitial 2 shown"
+wait 2
+expect scene 1
+ads close
+frames 2
+expect scene 9
+)", ROADBOUND_SCENES_DIR);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("3 passed, 0 failed"), std::string::npos) << run.out;
+}
+
 TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     const fs::path picture = work_dir() / "loading.png";
     const PlayRun run = play("loading", "open 0\nframes 30\nexpect scene 0\n", ROADBOUND_SCENES_DIR, picture);

@@ -26,7 +26,7 @@ public:
     void fallback() override;
     void video(std::string_view placement, std::function<void(adnet::ShowResult)> done) override;
 
-    bool showing() const { return !cards_.empty(); }
+    bool showing() const override { return !cards_.empty(); }
     const Card* top() const { return cards_.empty() ? nullptr : &cards_.front(); }
     // Closes the top card: a video reports `result` (finished or skipped); the others ignore it.
     void close(adnet::ShowResult result);

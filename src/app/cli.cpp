@@ -11,7 +11,9 @@
 #include "app/crash_report.h"
 #include "app/data_paths.h"
 #include "app/demo_pictures.h"
+#include "app/flow_check.h"
 #include "app/play_options.h"
+#include "app/playtest.h"
 #include "app/replay.h"
 #include "app/sim_runner.h"
 #include "engine/prefs.h"
@@ -33,10 +35,16 @@ Commands:
   sim SCRIPT    play a scenario script headless, print the transcript and check its
                 expectations; exit 0 when all held, 1 when one failed, 2 when the
                 script, a scene or the settings could not be read
-  check         read the settings, every scene and template, and report every error
+  check         read the settings, every scene and template, and report every error,
+                and every scene a player could not leave for the main menu
   replay FILE   run a recording again headless and compare its state every second of
                 game time; exit 0 when identical, 1 when it diverged, 2 when the file
                 is not a recording of these scenes, settings and version
+  replay --steps FILE
+                print the recording's inputs as the scenario script that repeats them
+  playtest      play every level kind from the first start to a win and to a loss with
+                a player's inputs only, record and replay each run; exit 0 when all
+                passed, 1 when one failed
 
 Options:
       --scenes DIR       the folder holding build.json (default: the game's scenes)
@@ -47,6 +55,8 @@ Options:
       --record FILE      sim, demo, play: write a recording of the run to FILE,
                          which 'roadbound replay FILE' runs again headless
       --quiet            print only failures and the summary line
+      --out DIR          playtest: where the recordings and transcripts go
+      --kind NAME        playtest: only this level kind
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
@@ -86,6 +96,13 @@ int check(const std::string& scenes_dir, const std::string& settings_file) {
         std::cerr << errors.size() << (errors.size() == 1 ? " error\n" : " errors\n");
         return 1;
     }
+    // The scenes read cleanly; now whether they hold together as a game.
+    const std::vector<SceneError> dead_ends = check_flow(*library);
+    for (const SceneError& e : dead_ends) std::cerr << scenes_dir << "/" << e.text() << '\n';
+    if (!dead_ends.empty()) {
+        std::cerr << dead_ends.size() << (dead_ends.size() == 1 ? " error\n" : " errors\n");
+        return 1;
+    }
     int scenes = 0;
     for (int i = 0; i < library->build_size(); ++i) scenes += library->has_scene(i);
     std::cout << scenes_dir << ": " << scenes << " scenes read, no errors\n";
@@ -123,7 +140,7 @@ bool parse_size(const char* text, int& width, int& height) {
 int run_command_line(int argc, char** argv, PlayFunction play) {
     enum {
         opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record, opt_fullscreen, opt_no_vsync, opt_size,
-        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots
+        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots, opt_out, opt_kind, opt_steps
     };
     static const option long_options[] = {
         {"scenes", required_argument, nullptr, opt_scenes},   {"settings", required_argument, nullptr, opt_settings},
@@ -133,6 +150,8 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         {"size", required_argument, nullptr, opt_size},       {"frames", required_argument, nullptr, opt_frames},
         {"screenshot", required_argument, nullptr, opt_screenshot}, {"script", required_argument, nullptr, opt_script},
         {"stats", no_argument, nullptr, opt_stats},           {"screenshots", required_argument, nullptr, opt_screenshots},
+        {"out", required_argument, nullptr, opt_out},         {"kind", required_argument, nullptr, opt_kind},
+        {"steps", no_argument, nullptr, opt_steps},
         {"help", no_argument, nullptr, 'h'},                  {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
@@ -143,6 +162,8 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
     bool prefs_given = false;
     bool window_only = false;  // an option that means nothing without the window
     std::string pictures_dir;
+    PlaytestOptions playtest;
+    bool steps = false;
     optind = 1;
     for (;;) {
         const int c = getopt_long(argc, argv, "hV", long_options, nullptr);
@@ -184,6 +205,9 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
                 break;
             case opt_stats: window.stats = true; break;
             case opt_screenshots: pictures_dir = optarg; break;
+            case opt_out: playtest.out_dir = optarg; break;
+            case opt_kind: playtest.kind = optarg; break;
+            case opt_steps: steps = true; break;
             case 'h': std::cout << usage << '\n' << play_bindings; return 0;
             case 'V': std::cout << "roadbound " << ROADBOUND_VERSION << '\n'; return 0;
             default: std::cerr << "Try 'roadbound --help' for more information.\n"; return 2;
@@ -233,7 +257,12 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         return run_sim(sim, std::cout, std::cerr);
     }
     if (command == "replay" && words.size() == 2) {
-        return run_replay({words[1], sim.scenes_dir, sim.settings_file}, std::cout, std::cerr);
+        return run_replay({words[1], sim.scenes_dir, sim.settings_file, steps}, std::cout, std::cerr);
+    }
+    if (command == "playtest" && words.size() == 1) {
+        playtest.scenes_dir = sim.scenes_dir;
+        playtest.settings_file = sim.settings_file;
+        return run_playtest(playtest, std::cout, std::cerr);
     }
     if (command == "check" && words.size() == 1) return check(sim.scenes_dir, sim.settings_file);
     if (command == "demo" && words.size() <= 1) return run_demo();

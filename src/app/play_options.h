@@ -33,12 +33,15 @@ using PlayFunction = int (*)(const PlayOptions& options);
 inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
   Arrows / W A S D      steer ("Horizontal") and drive ("Vertical")
   Space                 "Jump"
-  Escape                back (opens the exit panel in the menu)
+  Escape                back: pauses a level and resumes it, leaves an end panel or a
+                        menu screen; opens the exit panel on the main menu
+  P                     pause (pauses a level and resumes it)
   Mouse                 "Mouse X" / "Mouse Y"; left button fire, right button zoom
   R / C                 reload / crouch
   Mouse or touch        press on-screen buttons; hold the on-screen driving controls
   Game controller       left stick steers and drives, right trigger throttle, left
-                        trigger brake, A "Jump", B back (plug in or out at any time)
+                        trigger brake, A "Jump", B or Back: back, Start: pause (plug
+                        in or out at any time)
 )";
 
 }  // namespace rb

@@ -126,6 +126,12 @@ int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& er
         return 2;
     }
     const Recording& recording = std::get<Recording>(decoded);
+    if (options.steps) {
+        out << "# seed " << recording.seed << ", recorded by roadbound " << recording.version << '\n';
+        for (const auto& [key, value] : recording.stored) out << "pref set " << quoted("key:" + key) << ' ' << value << '\n';
+        out << script_of(recording);
+        return 0;
+    }
     if (recording.version != ROADBOUND_VERSION) {
         err << "replay: " << file << " was recorded by roadbound " << recording.version << ", this is roadbound "
             << ROADBOUND_VERSION << '\n';

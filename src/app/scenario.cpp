@@ -174,9 +174,8 @@ bool runs_before_open(const std::string& step) {
 
 }  // namespace
 
-std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file) {
+std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file, bool opened) {
     Script script{file, {}};
-    bool opened = false;
     double fps = 60.0;  // as the runner starts
     std::size_t start = 0;
     int line_number = 0;

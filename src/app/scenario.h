@@ -24,6 +24,7 @@ struct Script {
 };
 
 // Splits the text into steps and checks each step's name and argument count and types.
-std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file);
+// `opened`: the text goes on a run whose first scene is open (a pilot's steps).
+std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file, bool opened = false);
 
 }  // namespace rb

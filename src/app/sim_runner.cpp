@@ -30,6 +30,7 @@
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
 #include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/fp_weapon.h"
 
@@ -119,8 +120,8 @@ private:
 
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host)
-        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host, Pilot* pilot)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot) {}
     ~SimRunner() {
         adnet::AdNetwork::set_sink({});
         if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
@@ -152,12 +153,8 @@ public:
     int run() {
         listener_.started(*game_);
         if (host_) host_->attach(*game_, listener_);
-        for (const ScriptStep& step : script_.steps) {
-            line_ = step.line;
-            if (acts(step.words)) listener_.acted(step.words);
-            if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
-            game_->honour_quit();
-        }
+        for (const ScriptStep& step : script_.steps) carry_out(step);
+        if (pilot_) fly();
         if (host_) host_->finished(*game_);
         listener_.finished();
         out_ << passed_ << " passed, " << failed_ << " failed\n";
@@ -166,6 +163,41 @@ public:
 
 private:
     std::uint64_t frame() const { return game_ ? game_->scenes().frame_number() : 0; }
+
+    void carry_out(const ScriptStep& step) {
+        line_ = step.line;
+        if (acts(step.words)) listener_.acted(step.words);
+        if (auto failure = execute(step.words)) fail("step failed at line " + std::to_string(line_) + ": " + failure->detail);
+        game_->honour_quit();
+    }
+
+    // The pilot's steps, numbered on after the script's lines. A line that cannot be carried
+    // out ends the pilot's run: it would only ask again.
+    void fly() {
+        int line = script_.steps.empty() ? 0 : script_.steps.back().line;
+        std::vector<std::string> lines;
+        while (!game_->has_quit() && pilot_->next(*game_, lines)) {
+            for (const std::string& text : lines) {
+                ++line;
+                auto parsed = parse_script(text, "pilot", opened_);
+                if (auto* bad = std::get_if<ScriptError>(&parsed)) return fail("pilot step unreadable: " + bad->message);
+                for (ScriptStep& step : std::get<Script>(parsed).steps) {
+                    if (!players_step(step.words)) return fail("pilot step " + std::to_string(line) + " is not a player's: " + text);
+                    step.line = line;
+                    const int failed = failed_;
+                    carry_out(step);
+                    if (failed_ != failed) return;
+                }
+            }
+            lines.clear();
+        }
+    }
+
+    static bool players_step(const std::vector<std::string>& w) {
+        const std::string& step = w[0];
+        return step == "axis" || step == "key" || step == "click" || step == "hold" || step == "frames" ||
+               step == "wait" || (step == "ads" && w[1] == "close");
+    }
 
     void emit(std::string text) {
         if (!quiet_) out_ << "[" << frame() << "] " << text << '\n';
@@ -200,6 +232,12 @@ private:
 
     void run_frames(std::uint64_t n) {
         for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+            // Under a full-screen ad card the game stands still: the time passes, no game frame
+            // runs (a window still draws, so the card can be closed).
+            if (adnet::game_covered()) {
+                if (host_) host_->framed(*game_);
+                continue;
+            }
             const float real_dt = listener_.frame_time(1.0f / fps_);
             game_->frame(real_dt);
             listener_.framed(real_dt);
@@ -604,6 +642,7 @@ private:
     bool quiet_;
     RunListener& listener_;
     ScriptHost* host_;
+    Pilot* pilot_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -654,7 +693,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;

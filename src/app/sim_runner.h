@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/run_listener.h"
 
@@ -36,6 +37,18 @@ public:
     virtual void finished(Game& game) = 0;
 };
 
+// Chooses a run's inputs as it goes, as a player does from what the screen shows. After the
+// script's last step the runner asks it for more steps, and carries them out as a script's,
+// until it has none. Only a player's steps are taken: `axis`, `key`, `click`, `hold`,
+// `ads close`, and `frames` or `wait` to let time pass; any other fails its line.
+class Pilot {
+public:
+    virtual ~Pilot() = default;
+    // Called between frames with the game as it stands; appends the next steps' lines to `lines`
+    // (script syntax). False when the run is over.
+    virtual bool next(Game& game, std::vector<std::string>& lines) = 0;
+};
+
 struct SimOptions {
     std::string script_file;  // shown in messages; read from disk unless script_text is given
     std::string script_text;
@@ -48,6 +61,7 @@ struct SimOptions {
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;
     ScriptHost* host = nullptr;  // null: headless
+    Pilot* pilot = nullptr;      // null: the script's steps are the whole run
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

@@ -16,6 +16,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/key_shortcut.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/rect.h"
@@ -35,6 +36,7 @@ void register_engine_types(Registry& registry) {
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
+    registry.add<KeyShortcut>("KeyShortcut");
     // physics
     registry.add<Body>("Body");
     registry.add<BoxCollider>("BoxCollider");

@@ -886,6 +886,13 @@ const TemplateAsset* SceneLibrary::find_template(std::string_view name, int scen
     return nullptr;
 }
 
+const json* SceneLibrary::scene_document(int index, std::string* file) const {
+    if (!has_scene(index)) return nullptr;
+    const SceneDoc& doc = *scenes_[static_cast<std::size_t>(index)];
+    if (file) *file = doc.file;
+    return doc.root;
+}
+
 std::vector<std::unique_ptr<Entity>> SceneLibrary::build_scene(int index) const {
     if (!has_scene(index)) return {};
     auto& cached = first_builds_[static_cast<std::size_t>(index)];

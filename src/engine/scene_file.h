@@ -55,6 +55,9 @@ public:
     static constexpr std::size_t max_scene_entities = 10'000;  // in one scene or template, copies included
 
     bool has_scene(int index) const;
+    // The file (relative to the scenes folder) and document of scene `index`, for checks that
+    // look at a whole scene and name places in it; null where the build has no scene.
+    const nlohmann::json* scene_document(int index, std::string* file = nullptr) const;
     int build_size() const { return static_cast<int>(scenes_.size()); }
     // The entities of a scene, built from its file and not yet in any world.
     std::vector<std::unique_ptr<Entity>> build_scene(int index) const;

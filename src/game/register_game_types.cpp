@@ -41,12 +41,16 @@
 #include "game/play/AnimalController.h"
 #include "game/play/AnimatGenrator.h"
 #include "game/play/BusGate.h"
+#include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
+#include "game/play/GoalMarker.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
+#include "game/play/LevelTask.h"
 #include "game/play/LookAtTargetController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
+#include "game/play/ParkingBay.h"
 #include "game/play/PassengerManager.h"
 #include "game/play/PauseManager.h"
 #include "game/play/PlaneHandler.h"
@@ -144,6 +148,10 @@ Registry make_registry() {
     r.add<ImageController>("ImageController");
     r.add<ImageScript>("ImageScript");
     r.add<LookAtTargetController>("LookAtTargetController");
+    r.add<LevelTask>("LevelTask");
+    r.add<GoalMarker>("GoalMarker");
+    r.add<ParkingBay>("ParkingBay");
+    r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");
     r.add<LoopMissions>("LoopMissions");
     r.add<PassengerManager>("PassengerManager");

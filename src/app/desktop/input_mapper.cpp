@@ -52,6 +52,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 case SDL_SCANCODE_SPACE: jump_key_ = pressed; break;
                 case SDL_SCANCODE_ESCAPE:
                 case SDL_SCANCODE_AC_BACK: back_key_ = pressed; break;
+                case SDL_SCANCODE_P: pause_key_ = pressed; break;
                 case SDL_SCANCODE_R: reload_ = pressed; break;
                 case SDL_SCANCODE_C: crouch_ = pressed; break;
                 default: return;
@@ -101,7 +102,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 pads_.erase(it);
             }
             pad_x_ = pad_y_ = pad_throttle_ = pad_brake_ = 0;
-            pad_jump_ = pad_back_ = false;
+            pad_jump_ = pad_back_ = pad_pause_ = false;
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -120,7 +121,8 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
         case SDL_CONTROLLERBUTTONUP: {
             const bool pressed = e.type == SDL_CONTROLLERBUTTONDOWN;
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) pad_jump_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) pad_back_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) pad_back_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pad_pause_ = pressed;
             else return;
             last_ = Device::pad;
             break;
@@ -167,7 +169,7 @@ DeviceInput InputMapper::read() {
     in.axes = {pad ? pad_x_ : keys_x, pad ? pad_drive : keys_y, (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f,
                mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
     mouse_delta_ = glm::vec2(0.0f);
-    in.keys = {back_key_ || pad_back_, fire_, zoom_, reload_, crouch_};
+    in.keys = {back_key_ || pad_back_, fire_, zoom_, reload_, crouch_, pause_key_ || pad_pause_};
     return in;
 }
 

@@ -56,10 +56,10 @@ private:
 
     Device last_ = Device::keyboard;
     bool left_ = false, right_ = false, up_ = false, down_ = false;
-    bool jump_key_ = false, back_key_ = false;
+    bool jump_key_ = false, back_key_ = false, pause_key_ = false;
     bool fire_ = false, zoom_ = false, reload_ = false, crouch_ = false;
     float pad_x_ = 0, pad_y_ = 0, pad_throttle_ = 0, pad_brake_ = 0;
-    bool pad_jump_ = false, pad_back_ = false;
+    bool pad_jump_ = false, pad_back_ = false, pad_pause_ = false;
     glm::vec2 mouse_delta_{0.0f};
     glm::vec2 mouse_at_{-1.0f};
     bool mouse_down_ = false;

@@ -157,7 +157,14 @@ public:
         const float planned = options_.frames ? 1.0f / 60.0f
                                               : std::min(std::chrono::duration<float>(now - last_frame_start_).count(), 0.1f);
         last_frame_start_ = now;
-        feed(mapper_.read());
+        const DeviceInput devices = mapper_.read();
+        // Under a full-screen ad card the game stands still, as on a phone: no game frame,
+        // and the devices' input waits (the mouse's motion over the card is let go).
+        if (cards_.showing()) {
+            show(game);
+            return true;
+        }
+        feed(devices);
         const float dt = run.frame_time(planned);
         game.frame(dt);
         run.framed(dt);
@@ -204,8 +211,12 @@ private:
         for (std::size_t i = 0; i < in.keys.size(); ++i) steps_.key(static_cast<Key>(i), in.keys[i]);
     }
 
-    // A script's own frame, run by the window for a press.
+    // A script's own frame, run by the window for a press; under an ad card only the window's.
     void step(Game& game) {
+        if (cards_.showing()) {
+            framed(game);
+            return;
+        }
         const float dt = run_->frame_time(1.0f / 60.0f);
         game.frame(dt);
         run_->framed(dt);

@@ -82,7 +82,7 @@ void Movenav::update() {
         game().scenes().remove(entity());
     if (death) return;
     if (UIManager::dieall) {
-        Death();
+        die(false);
         death = true;
         return;
     }
@@ -123,7 +123,9 @@ void Movenav::Damage(const DamageRecord&) {
     }
 }
 
-void Movenav::Death() {
+void Movenav::Death() { die(true); }
+
+void Movenav::die(bool earned) {
     attack = false;
     walk = false;
     Animator* animator = _animator.get();
@@ -140,6 +142,7 @@ void Movenav::Death() {
     if (auto* marker = entity().get_component<SurfaceType>()) marker->set_enabled(false);
     if (auto* mesh = entity().get_component<MeshCollider>()) mesh->set_enabled(false);
     set_enabled(false);
+    if (!earned) return;
     if (LoopMissionController* missions = LoopMissionController::Instance.get()) {
         missions->TextDISPLAY(cashamount);
         missions->OnSurvivalComplete();

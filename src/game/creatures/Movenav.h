@@ -1,8 +1,8 @@
 #pragma once
 // The chasing creature: walks to the player over the navigation mesh, attacks within 3 units,
 // loses 10 life for every hit whatever the weapon dealt, dies at 0 life (or at once from a head
-// hit, or when every creature is told to die), pays its cash and counts one mission step, and is
-// removed 2 s later. Its path points are switched on and off as it passes "Path" markers.
+// hit, or when every creature is told to die), pays its cash and counts one mission step (not
+// when told to die: the save-me offer clearing the field earns nothing), and is removed 2 s later. Its path points are switched on and off as it passes "Path" markers.
 
 #include <cstdint>
 #include <string>
@@ -42,7 +42,8 @@ public:
 
     // The creature path hands over its points.
     void AssaignPath(const std::vector<Ref<Entity>>& paths) { pathtoFollow = paths; }
-    // The death routine; callers make sure it runs once per creature.
+    // The death routine of a kill: pays and counts one mission. Callers make sure it runs once
+    // per creature.
     void Death();
     // Animation event at the end of an attack swing: hurts a close player or resumes the chase.
     void EndAttack();
@@ -55,6 +56,8 @@ public:
     static void describe(Describe<Movenav>& d);
 
 private:
+    // The death routine; `earned` pays the creature's cash and counts its mission.
+    void die(bool earned);
     friend class HeadShort;  // a head hit kills the body and marks it dead
 
     static constexpr float attack_distance = 3.0f;  // [m] strictly closer than this is in reach

@@ -5,7 +5,12 @@
 namespace rb {
 
 void Exit_Control::update() {
-    if (!game().input().key_held(Key::back)) return;
+    const bool held = game().input().key_held(Key::back);
+    const Entity* screen = mainScreen.get();
+    // A hold is judged by the screen shown when this component first sees it.
+    if (held && !was_held_) armed_ = !screen || screen->active_in_scene();
+    was_held_ = held;
+    if (!held || !armed_) return;
     if (Entity* p = exit_Panel.get()) p->set_active(true);
 }
 
@@ -19,6 +24,7 @@ void Exit_Control::RateUs() { game().system().open_url(game().settings().get("mo
 
 void Exit_Control::describe(Describe<Exit_Control>& d) {
     d.field<&Exit_Control::exit_Panel>("exit_Panel");
+    d.field<&Exit_Control::mainScreen>("mainScreen");
     d.handler<&Exit_Control::Exit>("Exit");
     d.handler<&Exit_Control::rETURN>("rETURN");
     d.handler<&Exit_Control::RateUs>("RateUs");

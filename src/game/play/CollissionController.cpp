@@ -8,8 +8,10 @@
 #include "game/play/ImageController.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/LoopMissions.h"
+#include "game/play/ParkingBay.h"
 #include "game/play/Timer.h"
 #include "game/play/UIManager.h"
+#include "game/state/LevelController.h"
 #include "game/state/StringKeys.h"
 #include "kits/vehicle/vehicle.h"
 
@@ -57,9 +59,14 @@ void CollissionController::update() {
     if (isCrate) {
         // The load lay on the ground for 5 s after a lift.
         fail_level();
-    } else if (BusGate* gate = BusGate::instance.get()) {
-        gate->isbusparked = true;
+        return;
     }
+    // A parking level's bay counts the hold as its mission; the stop of a bus level lets its
+    // passengers walk.
+    Entity* bay = bay_.get();
+    bay_ = nullptr;
+    if (ParkingBay* marked = bay ? bay->get_component<ParkingBay>() : nullptr) marked->parked();
+    if (BusGate* gate = BusGate::instance.get()) gate->isbusparked = true;
 }
 
 void CollissionController::bind_route() {
@@ -92,11 +99,14 @@ void CollissionController::trigger_enter(Collider& other) {
     } else if (tag == "FishLine") {
         complete_level();
     } else if (tag == "ParkingPoint") {
+        bay_ = &volume;
         start = true;
         ImageController::isparked = true;
     } else if (tag == "RoadLoop") {
         volume.set_active(false);
         if (LoopMissions* route = temp.get()) route->currentAdd(1);
+    } else if (tag == "FinalPoint" && endless()) {
+        finish_lap(volume);
     } else if (tag == "FinalPoint" || tag == "FinalAir") {
         challenge_progress();
         complete_level();
@@ -112,12 +122,14 @@ void CollissionController::trigger_stay(Collider& other) {
         park();
         return;
     }
+    bay_ = &other.entity();
     start = true;
     ImageController::isparked = true;
 }
 
 void CollissionController::trigger_exit(Collider& other) {
     if (other.entity().tag() != "ParkingPoint") return;
+    bay_ = nullptr;
     countup = 0.0f;
     start = false;
     ImageController::countup = 0.0f;
@@ -133,6 +145,19 @@ void CollissionController::park() {
     const glm::quat rotation = self.rotation();
     game().scenes().remove(entity());
     game().scenes().instantiate(destroyedcar, position, rotation);
+}
+
+bool CollissionController::endless() const {
+    const LevelController* level = LevelController::instance.get();
+    return level && level->IsEndless;
+}
+
+void CollissionController::finish_lap(Entity& finish) {
+    // An endless run has no end but the creatures: its finish line counts a lap as a mission
+    // done (the counter counts up in endless play) and sends the route round again.
+    finish.set_active(false);
+    if (LoopMissionController* counter = loop_controller.get()) counter->OnSurvivalComplete();
+    if (LoopMissions* route = temp.get()) route->restart();
 }
 
 void CollissionController::challenge_progress() {

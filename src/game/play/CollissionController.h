@@ -53,10 +53,13 @@ private:
     void park();
     void bind_route();
     void challenge_progress();
+    bool endless() const;
+    void finish_lap(Entity& finish);
     void fail_level();
     void complete_level();
 
     std::int32_t level_type_ = 0;  // the stored level type, read once before the first frame
+    Ref<Entity> bay_;              // the "ParkingPoint" volume the hold runs in
 };
 
 }  // namespace rb

@@ -5,6 +5,7 @@
 
 #include "engine/game.h"
 #include "engine/ui/label.h"
+#include "game/play/LevelTask.h"
 #include "game/play/LoopMissions.h"
 #include "game/play/Spaner.h"
 #include "game/play/UIManager.h"
@@ -40,6 +41,8 @@ void LoopMissionController::start() {
                              " (levels 1 to " + std::to_string(LevelMission.size()) + "); it starts from " +
                              std::to_string(NumberOfMissions));
     }
+    // A level won by its task counts the goals its content holds.
+    if (const auto count = LevelTask::missions_for(level)) NumberOfMissions = *count;
     if (endless()) NumberOfMissions = 0;
     show_count();
     show_current_route();
@@ -54,14 +57,16 @@ void LoopMissionController::OnSurvivalComplete() {
     // The timed loop ends with its countdown; endless play never ends through missions.
     if (is_endless || timed_loop()) return;
 
-    if (NumberOfMissions > std::numeric_limits<std::int32_t>::min()) --NumberOfMissions;
+    // Once the level is over (the last mission, or a failure) later missions (creatures still
+    // dying, a second stop) neither count below 0 nor complete it again.
+    if (LevelComplete) return;
+    if (NumberOfMissions > 0) --NumberOfMissions;
+    show_count();
     if (NumberOfMissions > 0) {
         if (current < std::numeric_limits<std::int32_t>::max()) ++current;
-        show_count();
         show_current_route();
         return;
     }
-    // The label is left at the last count shown (1): the level-complete panel takes over.
     if (Entity* radar = redar.get()) radar->set_active(false);
     if (Entity* arrows = aroows.get()) arrows->set_active(false);
     LevelComplete = true;
@@ -95,10 +100,12 @@ LoopMissions* LoopMissionController::ReturnCurrentMi() {
 
 void LoopMissionController::show_current_route() {
     // Only the current mission's route is in the scene: the vehicle's contact rules take the new
-    // one when the old one is switched off. Without a child at `current` none is shown.
+    // one when the old one is switched off. Without a child at `current` none is shown, and in
+    // a level won by its task none at all.
+    const bool routes = !LevelTask::routes_away();
     for (std::size_t i = 0; i < entity().child_count(); ++i) {
         Entity* mission = entity().child(i);
-        const bool is_current = current >= 0 && i == static_cast<std::size_t>(current);
+        const bool is_current = routes && current >= 0 && i == static_cast<std::size_t>(current);
         if (mission->active_self() != is_current) mission->set_active(is_current);
     }
 }

@@ -20,7 +20,7 @@ public:
 
     // Missions per level number: entry n - 1 belongs to level n.
     std::vector<std::int32_t> LevelMission{10, 12, 15, 17, 19, 20, 22, 25, 28, 30};
-    std::int32_t NumberOfMissions = 0;  // missions left; in endless play, missions done
+    std::int32_t NumberOfMissions = 0;  // missions left, never below 0; in endless play, missions done
     std::int32_t current = 0;           // the child that holds the current mission
     bool LevelComplete = false;         // the level is over; never cleared within a scene
     Ref<Label> DinoText;                // shows NumberOfMissions
@@ -32,7 +32,8 @@ public:
     // Before the first frame: publishes the counter and takes the level's mission count.
     void start() override;
 
-    // One mission done (an aircraft parked, the last passenger of a stop, a creature killed).
+    // One mission done (an aircraft parked, the last passenger of a stop, a creature killed);
+    // nothing once none is left.
     void OnSurvivalComplete();
     // A cash pop-up "+N" under `panel`, and the cash credited to the HUD.
     void TextDISPLAY(std::int32_t cashamount);

@@ -25,6 +25,11 @@ void LoopMissions::currentAdd(std::int32_t value) {
     show_current();
 }
 
+void LoopMissions::restart() {
+    current = 0;
+    show_current();
+}
+
 void LoopMissions::AssignNewTarget() {
     if (Entity* checkpoint = Current()) LookAtTargetController::Target = checkpoint;
     else game().log().warning("route " + entity().name() + " has no checkpoint " + std::to_string(current) + " to point at");

@@ -22,6 +22,8 @@ public:
 
     // Advances by `value` checkpoints, shows the new one and points the target pointer at it.
     void currentAdd(std::int32_t value);
+    // Back to checkpoint 0 for another lap: shows it and points the target pointer at it.
+    void restart();
     // Publishes the current checkpoint as the pointer's shared target.
     void AssignNewTarget();
     // The checkpoint to reach; null once the route is advanced past its end (or before a start).

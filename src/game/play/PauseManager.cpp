@@ -15,6 +15,7 @@ Ref<PauseManager> PauseManager::instance;
 namespace {
 
 constexpr float paused_time_scale = 0.001f;  // a near-stop: countdowns crawl rather than stop
+constexpr std::int32_t survival_type = 2;    // the level type whose variants are the challenges
 
 }  // namespace
 
@@ -54,8 +55,15 @@ void PauseManager::next() {
     } else {
         const std::int32_t loop = prefs.get_int(StringKeys::Key_Loop, 1);
         const std::int32_t cur = prefs.get_int(*levels, 0);
+        const std::int32_t challenge = prefs.get_int(StringKeys::Key_Challenge, 0);
         game().log().info(std::to_string(cur));
-        if (cur < StringKeys::time) {
+        // A survival level shows the stored challenge's variant: its next level is the next
+        // challenge, up to the last one progress can reach.
+        const bool survival = type == survival_type;
+        if (survival && (challenge < 0 || challenge >= StringKeys::survivalmax)) {
+            if (Entity* button = nextbutton.get()) button->set_active(false);
+        } else if (cur < StringKeys::time) {
+            if (survival) prefs.set_int(StringKeys::Key_Challenge, challenge + 1);
             if (loop < std::numeric_limits<std::int32_t>::max())
                 prefs.set_int(StringKeys::Key_Loop, loop + 1);
             else

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/game.h"
+#include "game/play/LevelTask.h"
 #include "game/play/UIManager.h"
 #include "game/play/play_values.h"
 #include "game/state/StringKeys.h"
@@ -64,7 +65,13 @@ void Timer::update() {
     }
     if (timer <= 0.0f) {
         isover = true;
-        if (UIManager* hud = UIManager::instance.get()) hud->OnLevelComplete();
+        // Running out of time completes a level that asks only to last; one won by its task
+        // is lost when time runs out before the task is done.
+        const LevelTask* task = LevelTask::current.get();
+        if (UIManager* hud = UIManager::instance.get()) {
+            if (task && task->timeout_fails) hud->OnLevelFaild();
+            else hud->OnLevelComplete();
+        }
         timer = 10.0f;
     }
 }

@@ -44,6 +44,7 @@ void UIManager::wake() {
     instance = this;
     Cash = 0;
     level = 0;
+    over_ = false;
     dieall = false;
 }
 
@@ -69,7 +70,22 @@ void UIManager::on_destroy() {
     dieall = false;
 }
 
+bool UIManager::take_outcome() {
+    // A level ends once: a later completion or failure (a second final point, a crash after the
+    // finish, the countdown running out after a failure) would show a second panel, ask for a
+    // second ad and store progress again.
+    if (over_) return false;
+    over_ = true;
+    // The end panel takes over the screen: an open save-me offer closes with its all-die switch,
+    // and the driving controls hide under the panel.
+    if (issaveme) SaveMeOver();
+    dieall = false;
+    show(DrivingControlsCanvas, false);
+    return true;
+}
+
 void UIManager::OnLevelComplete() {
+    if (!take_outcome()) return;
     stop_spawning();
     show(levelcompleteplane, true);
     raise_progress();
@@ -100,6 +116,7 @@ void UIManager::raise_progress() {
 }
 
 void UIManager::OnLevelFaild() {
+    if (!take_outcome()) return;
     stop_spawning();
     // In the timed loop the missions go on after a failure; with no LevelController the mode is
     // unknown and the flag is left alone.
@@ -122,6 +139,8 @@ void UIManager::PlayedValMinus() {
 }
 
 void UIManager::OnSaveMe() {
+    // After the level's end there is nothing to save: no offer, no ad, no all-die switch.
+    if (over_) return;
     AdsScript::ShowAdOnLevelFail();
     issaveme = true;
     show(SaveMePanel, true);
@@ -166,7 +185,8 @@ void UIManager::OnParkingEnter() {
 }
 
 void UIManager::OnParkingExit() {
-    show(DrivingControlsCanvas, true);
+    // Under an end panel the controls stay hidden.
+    if (!over_) show(DrivingControlsCanvas, true);
     if (Timer* countdown = Timer::instance.get()) countdown->isover = false;
     constrain_vehicle(0);
 }

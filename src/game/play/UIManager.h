@@ -15,8 +15,9 @@ class UIManager : public Component {
 public:
     static Ref<UIManager> instance;  // the current scene's HUD, published when it wakes
     // Every creature dies while this is set (they read it each frame). Set when the save-me offer
-    // opens; cleared by a revive, by an offer that runs out, when a HUD wakes and when the HUD
-    // ends with its scene: no scene starts with it left on.
+    // opens; cleared by a revive, by an offer that runs out, by the level's end, when a HUD wakes
+    // and when the HUD ends with its scene: no scene starts with it left on. The deaths it causes
+    // pay nothing and count no mission.
     static bool dieall;
 
     Ref<Entity> levelcompleteplane;  // may be absent
@@ -40,10 +41,14 @@ public:
     // When the scene ends by any way (next, replay, menu, quitting): adds Cash to the stored total.
     void on_destroy() override;
 
+    // The level's outcome: the first of these in a scene ends the level; later calls do nothing.
     void OnLevelComplete();
     void OnLevelFaild();
+    // The level has ended (completed or failed).
+    bool level_over() const { return over_; }
     // A hit of 10 on the health bar; at 0 or less the save-me offer opens.
     void PlayedValMinus();
+    // Opens the save-me offer, unless the level is already over.
     void OnSaveMe();
     // Closes the offer without a verdict.
     void SaveMeOver();
@@ -66,12 +71,16 @@ public:
     }
 
 private:
+    // The first outcome of the scene takes the screen and returns true; later ones return false.
+    bool take_outcome();
     // The progress step of level complete: the next level of the stored type unlocks when the completed one
     // is the highest unlocked and below the last. Stored values outside the tables skip it.
     void raise_progress();
     // Sets the whole constraint mask of the player vehicle's body; skipped (one warning) without
     // a published vehicle or without a body on it.
     void constrain_vehicle(std::int32_t mask);
+
+    bool over_ = false;  // the level completed or failed; false when the component wakes
 };
 
 }  // namespace rb

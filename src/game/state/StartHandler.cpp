@@ -11,8 +11,15 @@ namespace rb {
 Ref<StartHandler> StartHandler::incetance;
 
 namespace {
+
 constexpr std::int32_t random_start_type = 13;
+
+void place(Entity& vehicle, const Entity& pose) {
+    vehicle.transform().set_position(pose.transform().position());
+    vehicle.transform().set_rotation(pose.transform().rotation());
 }
+
+}  // namespace
 
 void StartHandler::wake() {
     if (game().prefs().get_int(StringKeys::Key_LevelType, 0) != random_start_type) return;
@@ -28,8 +35,18 @@ void StartHandler::wake() {
                              " to place; the vehicle stays where it is");
         return;
     }
-    car->transform().set_position(pose->transform().position());
-    car->transform().set_rotation(pose->transform().rotation());
+    pose_ = pose;
+    place(*car, *pose);
+}
+
+void StartHandler::start() {
+    incetance = this;
+    const Entity* pose = pose_.get();
+    if (!pose) return;
+    // The vehicle that answers the controls is the active one tagged "Player": a selection's copy
+    // once the scene's own car stood down, or that car itself.
+    Entity* player = game().scenes().find_by_tag("Player");
+    if (player && player != Car.get()) place(*player, *pose);
 }
 
 void StartHandler::describe(Describe<StartHandler>& d) {

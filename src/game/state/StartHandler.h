@@ -18,11 +18,17 @@ public:
     Ref<Entity> Car;
     std::vector<Ref<Entity>> carpositions;  // candidate start poses; the last is never drawn
 
+    // Draws the pose and places `Car` on it.
     void wake() override;
-    void start() override { incetance = this; }
+    // Publishes `incetance`; places the player's vehicle on the drawn pose when a selection made
+    // one (it joins the scene after this component woke, so `Car` could not name it).
+    void start() override;
 
     static void describe(Describe<StartHandler>& d);
     static void reset_statics() { incetance = nullptr; }
+
+private:
+    Ref<Entity> pose_;  // the drawn start pose; null when the level type has none
 };
 
 }  // namespace rb

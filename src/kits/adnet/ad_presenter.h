@@ -18,6 +18,15 @@ public:
     virtual void fallback() = 0;
     // A video card; `done` (may be empty) is called once, with finished or skipped.
     virtual void video(std::string_view placement, std::function<void(ShowResult)> done) = 0;
+    // A full-screen card covers the game. The game's time stands still meanwhile, as a phone's
+    // game does under a full-screen ad: the front end runs no game frames.
+    virtual bool showing() const = 0;
 };
+
+// Whether the presenter in use covers the game with a card now.
+inline bool game_covered() {
+    const AdPresenter* presenter = AdNetwork::presenter();
+    return presenter && presenter->showing();
+}
 
 }  // namespace rb::adnet

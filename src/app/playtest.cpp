@@ -1,0 +1,529 @@
+#include "app/playtest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "app/input_steps.h"
+#include "app/replay.h"
+#include "app/sim_runner.h"
+#include "engine/entity.h"
+#include "engine/game.h"
+#include "engine/ui/button.h"
+#include "game/play/LookAtTargetController.h"
+#include "kits/vehicle/vehicle.h"
+
+namespace rb {
+
+namespace {
+
+// What a run sets out to do.
+enum class Aim { win, loss };
+
+// How a kind's level is won by a player.
+enum class Task {
+    follow_pointer,  // drive to the pointer's target, goal after goal, until the level is complete
+    endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
+    park,            // drive to the pointer's target and stop in it, goal after goal
+};
+
+// How a kind's level is lost by a player.
+enum class Loss {
+    into_creatures,  // drive into the nearest creature and decline the save-me offer
+    idle,            // let go of everything until the countdown runs out
+    into_water,      // drive into the nearest water
+    off_course,      // full throttle on full lock, off the track
+};
+
+struct Kind {
+    std::string_view name;
+    // Stored values a player who has bought the kind's level type has (with cash earned
+    // before); empty for the kinds open from the first start.
+    std::vector<std::pair<std::string_view, int>> saved;
+    // The buttons a player presses from the main menu, in order.
+    std::vector<std::string_view> route;
+    int scene = 2;  // the build index the level plays in
+    Task task = Task::follow_pointer;
+    Loss loss = Loss::into_creatures;
+};
+
+// A save with cash enough to buy every level type; the bot buys what a kind needs, in order.
+const std::vector<std::pair<std::string_view, int>> saved_cash = {{"Key_CashtOTAL", 200000}};
+
+// The buttons that buy the bought level types 3 … `type`, then open that type's level 1.
+std::vector<std::string_view> bought_level(int type) {
+    static const std::string_view locks[] = {"LevelSelect/Types/Type3/Lock",  "LevelSelect/Types/Type4/Lock",
+                                             "LevelSelect/Types/Type5/Lock",  "LevelSelect/Types/Type6/Lock",
+                                             "LevelSelect/Types/Type7/Lock",  "LevelSelect/Types/Type8/Lock",
+                                             "LevelSelect/Types/Type9/Lock",  "LevelSelect/Types/Type10/Lock",
+                                             "LevelSelect/Types/Type11/Lock", "LevelSelect/Types/Type12/Lock"};
+    static const std::string_view types[] = {"LevelSelect/Types/Type3",  "LevelSelect/Types/Type4",  "LevelSelect/Types/Type5",
+                                             "LevelSelect/Types/Type6",  "LevelSelect/Types/Type7",  "LevelSelect/Types/Type8",
+                                             "LevelSelect/Types/Type9",  "LevelSelect/Types/Type10", "LevelSelect/Types/Type11",
+                                             "LevelSelect/Types/Type12"};
+    std::vector<std::string_view> route = {"Main/Missions"};
+    for (int t = 3; t <= type; ++t) route.push_back(locks[t - 3]);
+    route.push_back(types[type - 3]);
+    route.push_back("LevelSelect/Levels/Level1");
+    return route;
+}
+
+// The buttons that buy the first bought type, open its panel of scenes, and press one.
+std::vector<std::string_view> scene_level(std::string_view button) {
+    return {"Main/Missions", "LevelSelect/Types/Type3/Lock", "LevelSelect/Types/Type3", button};
+}
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> table = {
+        {"endless", {}, {"Main/Missions", "LevelSelect/Types/Endless"}, 2, Task::endless},
+        {"timed-loop", {}, {"Main/Missions", "LevelSelect/Types/Type1", "LevelSelect/Levels/Level1"}, 2, Task::follow_pointer},
+        {"survival",
+         {},
+         {"Main/Missions", "LevelSelect/Types/Challenge1"},
+         2,
+         Task::follow_pointer,
+         Loss::into_creatures},
+        {"parking", saved_cash, bought_level(4), 2, Task::park, Loss::idle},
+        {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
+        {"crate", saved_cash, bought_level(6)},
+        {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
+        {"cargo", saved_cash, bought_level(8)},
+        {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
+        {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
+        {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
+        {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7},
+        {"bombing", saved_cash, scene_level("LevelSelect/Animals/Bombing"), 8},
+        {"shooting", saved_cash, scene_level("LevelSelect/Animals/Shooting"), 9},
+    };
+    return table;
+}
+
+constexpr float step_seconds = 0.05f;      // [s] how often the pilot looks and acts: 3 frames at 60 Hz
+constexpr double play_limit = 600.0;       // [s of real time] a level that takes longer has failed
+constexpr double press_patience = 2.0;     // [s] how long a player waits for a button to appear
+constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring the next one
+constexpr double endless_drive = 60.0;     // [s] an endless run ahead of the creatures before leaving
+constexpr float arrived = 1.0f;            // [m] this near a goal to stop on, the vehicle stands
+constexpr float stop_deceleration = 2.0f;  // [m/s²] the braking a driver plans with toward a stop
+
+// The first active entity of that name anywhere in the open scene, in hierarchy order.
+Entity* find_active(const std::vector<std::unique_ptr<Entity>>& level, std::string_view name) {
+    for (const auto& e : level) {
+        if (!e->active_in_scene()) continue;
+        if (e->name() == name) return e.get();
+        if (Entity* found = find_active(e->children(), name)) return found;
+    }
+    return nullptr;
+}
+
+// The vehicle that answers the controls now.
+Vehicle* driven_vehicle(const std::vector<std::unique_ptr<Entity>>& level) {
+    for (const auto& e : level) {
+        if (!e->active_in_scene()) continue;
+        if (auto* v = e->get_component<Vehicle>(); v && v->enabled() && v->takes_input()) return v;
+        if (Vehicle* found = driven_vehicle(e->children())) return found;
+    }
+    return nullptr;
+}
+
+// The save-me offer is up: a "Panel" shown under the scene's "SaveMe".
+bool save_me_shown(const std::vector<std::unique_ptr<Entity>>& level) {
+    Entity* save_me = find_active(level, "SaveMe");
+    return save_me && find_active(save_me->children(), "Panel");
+}
+
+std::string path_of(const Entity& e) { return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name(); }
+
+std::string script_word(std::string_view word) {
+    if (word.find(' ') == std::string_view::npos && !word.empty()) return std::string(word);
+    return "\"" + std::string(word) + "\"";
+}
+
+// Plays one kind toward one aim, with what a player sees: which buttons are up, where the
+// vehicle, the pointer's target and the outcome panels are.
+class PlaytestPilot : public Pilot {
+public:
+    PlaytestPilot(const Kind& kind, Aim aim) : kind_(kind), aim_(aim) {}
+
+    bool next(Game& game, std::vector<std::string>& lines) override {
+        const double now = game.clock().unscaled_time();
+        if (phase_ == Phase::play) played_ = now - play_since_;
+        if (now > play_limit) return give_up("no outcome in time");
+        switch (phase_) {
+            case Phase::boot: return boot(game, lines);
+            case Phase::route: return route(game, lines, now);
+            case Phase::enter: return enter(game, lines, now);
+            case Phase::play: return play(game, lines, now);
+            case Phase::leave: return leave(game, lines, now);
+        }
+        return false;
+    }
+
+    bool reached() const { return reached_; }
+    const std::string& verdict() const { return verdict_; }
+    int inputs() const { return inputs_; }
+    double played() const { return played_; }
+
+private:
+    enum class Phase { boot, route, enter, play, leave };
+
+    bool give_up(std::string why) {
+        verdict_ = std::move(why);
+        return false;
+    }
+
+    void input(std::vector<std::string>& lines, std::string line) {
+        lines.push_back(std::move(line));
+        ++inputs_;
+    }
+
+    // Holds an axis at a value, told only when it changes (as a device is).
+    void axis(std::vector<std::string>& lines, const char* name, float value, float& held) {
+        value = std::round(value * 20.0f) / 20.0f;
+        if (value == held) return;
+        held = value;
+        input(lines, std::string("axis ") + name + " " + InputSteps::number_text(value));
+    }
+
+    void release(std::vector<std::string>& lines) {
+        axis(lines, "Horizontal", 0.0f, steer_);
+        axis(lines, "Vertical", 0.0f, throttle_);
+    }
+
+    // A button a player can press: shown, and taking presses.
+    static bool pressable(Game& game, std::string_view path) {
+        Entity* e = game.scenes().find(path);
+        if (!e || !e->active_in_scene()) return false;
+        auto* button = e->get_component<Button>();
+        return button && button->enabled() && button->interactable;
+    }
+
+    // Presses the button once it is up; false when it never comes.
+    bool press(Game& game, std::vector<std::string>& lines, std::string_view path, double now) {
+        if (!pressable(game, path)) {
+            if (waiting_since_ < 0) waiting_since_ = now;
+            if (now - waiting_since_ > press_patience) return give_up("cannot press " + std::string(path));
+            lines.push_back("frames 1");
+            return true;
+        }
+        waiting_since_ = -1;
+        input(lines, "click " + script_word(path));
+        lines.push_back("frames 1");
+        ++pressed_;
+        return true;
+    }
+
+    // The first start: the loading scene brings the main menu, whose consent card is accepted.
+    bool boot(Game& game, std::vector<std::string>& lines) {
+        if (game.scenes().index() != 1) {
+            lines.push_back("frames 6");
+            return true;
+        }
+        if (pressable(game, "Consent/Accept")) input(lines, "click Consent/Accept");
+        lines.push_back("frames 1");
+        phase_ = Phase::route;
+        return true;
+    }
+
+    bool route(Game& game, std::vector<std::string>& lines, double now) {
+        if (pressed_ == kind_.route.size()) {
+            phase_ = Phase::enter;
+            waiting_since_ = now;
+            lines.push_back("frames 1");
+            return true;
+        }
+        return press(game, lines, kind_.route[pressed_], now);
+    }
+
+    bool enter(Game& game, std::vector<std::string>& lines, double now) {
+        if (game.scenes().index() == kind_.scene) {
+            phase_ = Phase::play;
+            play_since_ = now;
+            lines.push_back("frames 2");
+            return true;
+        }
+        if (now - waiting_since_ > scene_patience) return give_up("scene " + std::to_string(kind_.scene) + " never opened");
+        lines.push_back("frames 6");
+        return true;
+    }
+
+    bool play(Game& game, std::vector<std::string>& lines, double now) {
+        const auto& level = game.scenes().roots();
+        if (Entity* won = find_active(level, "LevelComplete")) {
+            // An endless run has no finish to reach: a completion is a fault of the level.
+            if (kind_.task == Task::endless) return give_up("the endless run was completed, as by a finish line");
+            return finish(lines, *won, aim_ == Aim::win, "won");
+        }
+        if (Entity* lost = find_active(level, "LevelFailed")) return finish(lines, *lost, aim_ == Aim::loss, "lost");
+        if (aim_ == Aim::win && save_me_shown(level))
+            return give_up("caught by the creatures (the save-me offer opened)");
+        if (aim_ == Aim::loss) {
+            // A player who drives into the creatures, or where there are none lets go of
+            // everything, and declines the save-me offer.
+            Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
+                          : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
+                                                             : nullptr;
+            if (kind_.loss == Loss::off_course) {
+                axis(lines, "Horizontal", 1.0f, steer_);
+                axis(lines, "Vertical", 1.0f, throttle_);
+                lines.push_back("frames 6");
+                return true;
+            }
+            if (!aim || save_me_shown(level)) {
+                release(lines);
+                lines.push_back("frames 6");
+                return true;
+            }
+            drive(level, aim, false, lines);
+            return true;
+        }
+        if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
+        Entity* goal = LookAtTargetController::Target.get();
+        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
+        return true;
+    }
+
+    // The active entity with the tag nearest the player's vehicle; null when there is none.
+    static Entity* nearest_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::string_view tag) {
+        Vehicle* vehicle = driven_vehicle(level);
+        if (!vehicle) return nullptr;
+        const glm::vec3 from = vehicle->entity().transform().position();
+        Entity* nearest = nullptr;
+        float best = 0.0f;
+        walk_tagged(level, tag, [&](Entity& e) {
+            const float d = glm::length(e.transform().position() - from);
+            if (!nearest || d < best) {
+                nearest = &e;
+                best = d;
+            }
+        });
+        return nearest;
+    }
+
+    template <class Visit>
+    static void walk_tagged(const std::vector<std::unique_ptr<Entity>>& level, std::string_view tag, Visit&& visit) {
+        for (const auto& e : level) {
+            if (!e->active_in_scene()) continue;
+            if (e->tag() == tag) visit(*e);
+            else walk_tagged(e->children(), tag, visit);
+        }
+    }
+
+    // The endless run has no finish: the player leaves through the pause panel, the cash kept.
+    bool leave_by_pause(Game& game, std::vector<std::string>& lines, double now) {
+        release(lines);
+        if (!pausing_) {
+            pausing_ = true;
+            pressed_ = 0;
+        }
+        static constexpr std::string_view pause_route[] = {"HUD/Main/Pause", "HUD/PausePanel/Menu"};
+        if (pressed_ == std::size(pause_route)) {
+            reached_ = true;
+            outcome_ = "left with the cash earned";
+            leave_since_ = now;
+            phase_ = Phase::leave;
+            lines.push_back("frames 1");
+            return true;
+        }
+        return press(game, lines, pause_route[pressed_], now);
+    }
+
+    bool finish(std::vector<std::string>& lines, Entity& panel, bool wanted, const char* what) {
+        release(lines);
+        reached_ = wanted;
+        outcome_ = what;
+        if (!wanted) return give_up(std::string(what) + " instead");
+        leave_path_ = path_of(panel) + "/Menu";
+        leave_since_ = -1;
+        phase_ = Phase::leave;
+        lines.push_back("frames 1");
+        return true;
+    }
+
+    // Leaves to the main menu through the panel's Menu button, and waits for the menu.
+    bool leave(Game& game, std::vector<std::string>& lines, double now) {
+        if (!leave_path_.empty()) {
+            const std::string path = std::exchange(leave_path_, {});
+            pressed_ = 0;
+            waiting_since_ = -1;
+            leave_since_ = now;
+            if (!pressable(game, path)) return give_up("the outcome panel has no Menu button to press: " + path);
+            input(lines, "click " + script_word(path));
+            lines.push_back("frames 1");
+            return true;
+        }
+        if (game.scenes().index() == 1) {
+            verdict_ = outcome_;
+            return false;
+        }
+        if (now - leave_since_ > scene_patience) return give_up(outcome_ + ", but the main menu never came back");
+        lines.push_back("frames 6");
+        return true;
+    }
+
+    // A closed loop on what the screen shows: steer toward the goal (no goal: straight on),
+    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill on
+    // the goal, back out when stuck.
+    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines) {
+        Vehicle* vehicle = driven_vehicle(level);
+        float steer = 0.0f;
+        float throttle = 0.0f;
+        if (vehicle) {
+            const Transform& body = vehicle->entity().transform();
+            glm::vec3 forward = body.forward();
+            forward.y = 0.0f;
+            const glm::vec3 right(forward.z, 0.0f, -forward.x);
+            const float speed = vehicle->forward_speed();
+            float angle = 0.0f;
+            float distance = 40.0f;
+            if (goal) {
+                glm::vec3 to = goal->transform().position() - body.position();
+                to.y = 0.0f;
+                distance = glm::length(to);
+                angle = std::atan2(glm::dot(to, right), glm::dot(to, forward));
+            }
+            if (backing_ > 0.0f) {
+                backing_ -= step_seconds;
+                steer = angle > 0.0f ? -1.0f : 1.0f;
+                throttle = -1.0f;
+            } else {
+                steer = std::clamp(angle / glm::radians(std::max(vehicle->max_steer, 1.0f)), -1.0f, 1.0f);
+                const float turn = std::min(std::fabs(angle), 1.5f) / 1.5f;
+                // Toward a goal to stop on, no faster than a gentle braking curve leaves room for.
+                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrived, 0.0f));
+                const float wanted = stop && distance < arrived ? 0.0f
+                                     : stop ? std::clamp(room, 1.5f, 12.0f) * (1.0f - 0.6f * turn)
+                                            : std::clamp(distance * 0.6f, 4.0f, 18.0f) * (1.0f - 0.6f * turn);
+                // Braking is a negative throttle only while rolling forward: standing, it reverses.
+                if (wanted == 0.0f) throttle = speed > 0.2f ? -1.0f : 0.0f;
+                else throttle = speed < wanted ? 1.0f : speed > wanted + (stop ? 0.5f : 2.0f) ? -0.5f : 0.0f;
+                if (wanted == 0.0f) steer = 0.0f;
+                stuck_ = speed < 0.5f && throttle > 0.0f ? stuck_ + step_seconds : 0.0f;
+                if (stuck_ > 1.5f) {
+                    stuck_ = 0.0f;
+                    backing_ = 1.2f;
+                }
+            }
+        }
+        axis(lines, "Horizontal", steer, steer_);
+        axis(lines, "Vertical", throttle, throttle_);
+        lines.push_back("frames 3");
+    }
+
+    const Kind& kind_;
+    Aim aim_;
+    Phase phase_ = Phase::boot;
+    std::size_t pressed_ = 0;
+    double waiting_since_ = -1;
+    double play_since_ = 0;
+    double leave_since_ = -1;
+    bool pausing_ = false;
+    std::string leave_path_;
+    float steer_ = 0.0f;
+    float throttle_ = 0.0f;
+    float stuck_ = 0.0f;
+    float backing_ = 0.0f;
+    bool reached_ = false;
+    std::string outcome_;
+    std::string verdict_;
+    int inputs_ = 0;
+    double played_ = 0.0;  // [s] in the level, until its outcome
+};
+
+struct RunResult {
+    bool passed = false;
+    std::string line;
+};
+
+RunResult play_one(const PlaytestOptions& options, const Kind& kind, Aim aim, const std::filesystem::path& dir) {
+    const std::string run_name = std::string(kind.name) + (aim == Aim::win ? "-win" : "-loss");
+    const std::string recording = (dir / (run_name + ".rbrec")).string();
+    std::string script;
+    for (const auto& [key, value] : kind.saved) script += "pref set " + std::string(key) + " " + std::to_string(value) + "\n";
+    script += "open 0\n";
+
+    PlaytestPilot pilot(kind, aim);
+    SimOptions sim;
+    sim.script_file = run_name;
+    sim.script_text = script;
+    sim.scenes_dir = options.scenes_dir;
+    sim.settings_file = options.settings_file;
+    sim.record_file = recording;
+    sim.pilot = &pilot;
+    std::ofstream transcript(dir / (run_name + ".log"));
+    std::ostringstream errors;
+    const int ran = run_sim(sim, transcript, errors);
+
+    RunResult result;
+    result.line = "playtest: " + run_name + ": ";
+    if (ran != 0) {
+        result.line += "the run could not be carried out (" + (errors.str().empty() ? "a step failed" : errors.str()) + ")";
+        return result;
+    }
+    std::ostringstream replay_out;
+    const int replayed = run_replay({recording, options.scenes_dir, options.settings_file}, replay_out, errors);
+    std::string replay_line = replay_out.str();
+    if (!replay_line.empty() && replay_line.back() == '\n') replay_line.pop_back();
+    std::ostringstream line;
+    line.precision(1);
+    line << std::fixed << (pilot.reached() ? "" : "FAILED: ") << pilot.verdict() << " after " << pilot.played()
+         << " s in the level, " << pilot.inputs() << " inputs, " << recording << ", " << replay_line;
+    result.line += line.str();
+    result.passed = pilot.reached() && replayed == 0;
+    return result;
+}
+
+}  // namespace
+
+std::string playtest_kind_names() {
+    std::string names;
+    for (const Kind& kind : kinds()) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    return names;
+}
+
+int run_playtest(const PlaytestOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<const Kind*> chosen;
+    for (const Kind& kind : kinds())
+        if (options.kind.empty() || kind.name == options.kind) chosen.push_back(&kind);
+    if (chosen.empty()) {
+        err << "playtest: no level kind named '" << options.kind << "' (kinds: " << playtest_kind_names() << ")\n";
+        out << "0 passed, 0 failed\n";
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::path dir = options.out_dir;
+    if (dir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "roadbound-playtest-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data())) dir = pattern;
+    } else {
+        std::filesystem::create_directories(dir, ec);
+    }
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+        err << "playtest: cannot make the folder for the recordings " << dir.string() << '\n';
+        out << "0 passed, 0 failed\n";
+        return 2;
+    }
+    int passed = 0;
+    int failed = 0;
+    for (const Kind* kind : chosen) {
+        for (const Aim aim : {Aim::win, Aim::loss}) {
+            const RunResult result = play_one(options, *kind, aim, dir);
+            out << result.line << '\n' << std::flush;
+            (result.passed ? passed : failed) += 1;
+        }
+    }
+    out << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace rb

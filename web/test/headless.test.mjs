@@ -16,6 +16,8 @@ const native = process.env.ROADBOUND_NATIVE ?? join(root, "build/release/roadbou
 const module = join(root, "build/web/node/roadbound_node.js");
 const scenarios = join(root, "tests/scenarios");
 const work = mkdtempSync(join(tmpdir(), "roadbound-headless-"));
+// The project's own data, whichever build runs.
+const data = ["--scenes", join(root, "scenes"), "--settings", join(root, "config/settings.json")];
 // Both builds keep their navigation meshes in one cache of their own.
 const env = { ...process.env, XDG_CACHE_HOME: join(work, "cache") };
 
@@ -72,17 +74,17 @@ test("each build replays its own recordings exactly and reads the other's", asyn
     const recordings = {};
     for (const build of ["native", "node"]) {
       recordings[build] = join(work, `${build}-${script}.rbrec`);
-      const made = await run(build, ["sim", join(scenarios, script), "--quiet", "--record", recordings[build]]);
+      const made = await run(build, ["sim", join(scenarios, script), "--quiet", "--record", recordings[build], ...data]);
       assert.equal(made.status, 0, `${build} ${script}: ${made.out}`);
     }
     for (const build of ["native", "node"]) {
-      const own = await run(build, ["replay", recordings[build]]);
+      const own = await run(build, ["replay", recordings[build], ...data]);
       assert.equal(own.out, "replay: identical\n", `${build} replays its own ${script}`);
       const other = recordings[build === "native" ? "node" : "native"];
-      const read = await run(build, ["replay", other]);
+      const read = await run(build, ["replay", other, ...data]);
       assert.match(read.out, /^replay: (identical|diverged at frame \d+)/, `${build} reads the other's ${script}: ${read.out}`);
     }
   }
-  const menus = await run("node", ["replay", join(work, "native-full_game.scn.rbrec")]);
+  const menus = await run("node", ["replay", join(work, "native-full_game.scn.rbrec"), ...data]);
   assert.equal(menus.out, "replay: identical\n", "the menus' run replays across platforms");
 });

@@ -9,6 +9,8 @@
 // BM_Digest times one digest alone, walking the whole scene (a digest reuses the last walk while
 // nothing it covers changed, as in a still menu). BM_RecordingShare times the recorder against
 // the frames it hears, frame by frame in one run: on a shared machine the steadiest figure.
+// BM_InputCheckShare decodes ten minutes with a steering change every frame and, in the same
+// run, checks those inputs alone as the decoder does: "check_share_pct" is the checks' share.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "app/scenario.h"
 #include "engine/game.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
@@ -169,6 +172,41 @@ void BM_Digest(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(StateDigest::of(game));
 }
 
+// Every input of a recording is checked as a step when it is decoded: what that costs a decode
+// of the worst case of the desktop game, ten minutes at 60 frames per second with a steering
+// change in every frame.
+void BM_InputCheckShare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Recording r;
+    r.version = "bench";
+    r.inputs.push_back({0, {"open", "1"}});
+    constexpr int frames = 36000;
+    for (int f = 0; f < frames; ++f)
+        r.inputs.push_back({static_cast<std::uint64_t>(f), {"axis", "Steer", std::to_string((f % 200) / 100.0 - 1.0)}});
+    r.frames.push_back({frames, frame_time});
+    const std::string bytes = r.encode();
+    Clock::duration decoding{}, checking{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto decoded = Recording::decode(bytes);
+        benchmark::DoNotOptimize(decoded);
+        const auto t1 = Clock::now();
+        std::size_t wrong = 0;
+        bool opened = false;
+        for (const Recording::Input& input : r.inputs) {
+            wrong += !check_input(input.words, opened).empty();
+            opened = true;
+        }
+        benchmark::DoNotOptimize(wrong);
+        const auto t2 = Clock::now();
+        decoding += t1 - t0;
+        checking += t2 - t1;
+    }
+    const double decode = std::chrono::duration<double>(decoding).count();
+    const double check = std::chrono::duration<double>(checking).count();
+    state.counters["check_share_pct"] = benchmark::Counter(decode > 0 ? 100.0 * check / decode : 0.0);
+}
+
 void BM_Frame(benchmark::State& state) { run(state, false); }
 void BM_RecordedFrame(benchmark::State& state) { run(state, true); }
 
@@ -177,6 +215,7 @@ BENCHMARK(BM_Frame)->Arg(1)->Arg(2);
 BENCHMARK(BM_RecordedFrame)->Arg(1)->Arg(2);
 BENCHMARK(BM_Digest)->Arg(1)->Arg(2);
 BENCHMARK(BM_RecordingShare)->Arg(1)->Arg(2);
+BENCHMARK(BM_InputCheckShare);
 
 }  // namespace
 

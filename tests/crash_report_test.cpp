@@ -1,13 +1,17 @@
 // A crash leaves a report: the game is run as a child process and crashed on purpose through
 // its crash drill, in every way the report covers.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +56,27 @@ protected:
         ASSERT_TRUE(temp_.ok());
     }
 
+    // The test's environment with the state folder in the test's folder and the drill set to
+    // `drill` (empty: unset).
+    std::vector<std::string> environment(const std::string& drill) const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_STATE_HOME=", 0) != 0 && entry.rfind(CrashDrill::variable, 0) != 0 &&
+                entry.rfind("ASAN_OPTIONS=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
+        if (!drill.empty()) env.push_back(std::string(CrashDrill::variable) + "=" + drill);
+        // A sanitizer's own report of the drill's abort is not what this test looks at.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:handle_abort=0");
+        return env;
+    }
+    static std::vector<std::string> arguments(const std::string& script_file) {
+        return {ROADBOUND_BINARY, "sim", script_file, "--scenes", ROADBOUND_SCENES_DIR,
+                "--settings", ROADBOUND_CONFIG_DIR "/settings.json"};
+    }
+
     // Runs `roadbound sim SCRIPT` with the drill set to `drill` (empty: unset) and the state
     // folder in the test's folder.
     Child run(const std::string& script, const std::string& drill) {
@@ -59,17 +84,8 @@ protected:
         std::ofstream(script_file) << script;
         const std::string out_file = (dir_ / "out.txt").string();
         const std::string err_file = (dir_ / "err.txt").string();
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("XDG_STATE_HOME=", 0) != 0 && entry.rfind(CrashDrill::variable, 0) != 0) env.push_back(entry);
-        }
-        env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
-        if (!drill.empty()) env.push_back(std::string(CrashDrill::variable) + "=" + drill);
-        // A sanitizer's own report of the drill's abort is not what this test looks at.
-        env.push_back("ASAN_OPTIONS=detect_leaks=0:handle_abort=0");
-        std::vector<std::string> args = {ROADBOUND_BINARY, "sim", script_file, "--scenes", ROADBOUND_SCENES_DIR,
-                                         "--settings", ROADBOUND_CONFIG_DIR "/settings.json"};
+        std::vector<std::string> env = environment(drill);
+        std::vector<std::string> args = arguments(script_file);
         std::vector<char*> argv;
         std::vector<char*> envp;
         for (std::string& a : args) argv.push_back(a.data());
@@ -88,6 +104,46 @@ protected:
         if (spawned == 0) waitpid(pid, &child.status, 0);
         child.out = read_bytes(out_file);
         child.err = read_bytes(err_file);
+        return child;
+    }
+
+    // As run(), with no file of the child allowed to grow past 0 bytes (as on a full disk) and
+    // standard error through a pipe, which that limit does not cover.
+    Child run_with_full_disk(const std::string& script, const std::string& drill) {
+        const std::string script_file = (dir_ / "script.scn").string();
+        std::ofstream(script_file) << script;
+        std::vector<std::string> env = environment(drill);
+        std::vector<std::string> args = arguments(script_file);
+        std::vector<char*> argv;
+        std::vector<char*> envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        int err[2];
+        Child child;
+        if (pipe(err) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return child;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_FSIZE, &none);
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(err[1], 2);
+            close(err[0]);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(err[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) child.err.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        EXPECT_GT(pid, 0);
+        if (pid > 0) waitpid(pid, &child.status, 0);
         return child;
     }
 
@@ -167,6 +223,61 @@ TEST_F(CrashReportTest, EveryWayOfCrashingLeavesAReport) {
         ASSERT_EQ(r.inputs.size(), 252u);
         EXPECT_EQ(r.inputs.back().words, (std::vector<std::string>{"click", "Main/Missions"}));
     }
+}
+
+TEST_F(CrashReportTest, FilesThatCannotBeWrittenAreNamedOnStandardError) {
+    const Child child = run_with_full_disk(noisy_script(10), "segv:30");
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << child.err;
+    EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(child.err, found, std::regex("roadbound: crashed \\(SIGSEGV\\); crash report in (.*)\n")))
+        << child.err;
+    const std::string folder = found[1].str();
+    EXPECT_NE(child.err.find("roadbound: the crash report in " + folder +
+                             " is incomplete: could not write version.txt, log.txt, recording.rbrec, backtrace.txt "
+                             "(file too large)\n"),
+              std::string::npos)
+        << child.err;
+    EXPECT_EQ(fs::file_size(fs::path(folder) / "log.txt"), 0u);
+}
+
+TEST_F(CrashReportTest, AFaultWhileReportingEndsTheProcessWithTheLineAlreadySaid) {
+    const Child child = run(noisy_script(10), "segv-in-report:30");
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << child.err;
+    EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(child.err, found, std::regex("roadbound: crashed \\(SIGSEGV\\); crash report in (.*)\n")))
+        << child.err;
+    // The second fault is not handled again: one line, and everything but the backtrace written.
+    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << child.err;
+    const fs::path report = found[1].str();
+    EXPECT_NE(read_bytes(report / "version.txt").find("signal SIGSEGV"), std::string::npos);
+    EXPECT_NE(read_bytes(report / "log.txt").find(missing_line(first_missing + 9)), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<Recording>(Recording::decode(read_bytes(report / "recording.rbrec"))));
+    EXPECT_EQ(read_bytes(report / "backtrace.txt"), "SIGSEGV\n\n");
+}
+
+// Set by the death test below and read at the very end of its process, after every static
+// object is destroyed: registered before any is constructed, it runs after all are gone.
+bool crash_after_exit = false;
+void crash_if_asked() {
+    if (crash_after_exit) raise(SIGSEGV);
+}
+__attribute__((constructor(101))) void register_crash_after_exit() { std::atexit(crash_if_asked); }
+
+TEST_F(CrashReportTest, AFatalSignalAfterExitFindsTheHandlerGone) {
+    const std::string state = (dir_ / "state").string();
+    EXPECT_EXIT(
+        {
+            // The action before install() is the one put back: here the kernel's default.
+            signal(SIGSEGV, SIG_DFL);
+            setenv("XDG_STATE_HOME", state.c_str(), 1);
+            CrashReport::install("0.0.0");
+            crash_after_exit = true;
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), ::testing::Not(::testing::HasSubstr("crash")));
+    EXPECT_FALSE(fs::exists(crashes()));
 }
 
 TEST_F(CrashReportTest, NoDrillWithoutTheVariableOrWithAnUnknownKind) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -202,6 +203,80 @@ TEST_F(PrefsFaultTest, ADiskThatStaysFullIsReportedOnceAndEverythingIsStoredOnce
     const StoreFile stored = read_store(path);
     EXPECT_EQ(stored.integrity, "ok");
     EXPECT_EQ(stored.rows, (std::map<std::string, int32_t>{{"cash", 20}, {"level", 20}, {"sound", 1}}));
+}
+
+// The clock of the store's reminders, moved by hand.
+std::chrono::steady_clock::time_point fake_now{};
+std::chrono::steady_clock::time_point read_fake_clock() { return fake_now; }
+
+TEST_F(PrefsFaultTest, ValuesOnlyInMemoryAreCountedEveryMinuteAndAtClose) {
+    FaultyVfs vfs;
+    const std::string path = fresh_path();
+    {
+        Prefs prefs(log_, path, &read_fake_clock);
+        ASSERT_TRUE(prefs.set_int("cash", 1));
+        vfs.fail(FileOp::write, 1, SQLITE_FULL, true);
+        for (const char* key : {"cash", "level", "sound"}) EXPECT_FALSE(prefs.set_int(key, 7));
+        EXPECT_EQ(prefs.unsaved(), 3u);
+        ASSERT_EQ(errors_.size(), 1u);
+
+        fake_now += std::chrono::seconds(59);
+        EXPECT_FALSE(prefs.set_int("cash", 8));
+        EXPECT_EQ(errors_.size(), 1u);
+        fake_now += std::chrono::seconds(1);
+        EXPECT_FALSE(prefs.set_int("cash", 9));
+        ASSERT_EQ(errors_.size(), 2u);
+        EXPECT_NE(errors_[1].find("still takes no writes: 3 values only in memory"), std::string::npos) << errors_[1];
+        fake_now += std::chrono::seconds(30);
+        EXPECT_FALSE(prefs.set_int("cash", 10));
+        EXPECT_EQ(errors_.size(), 2u);
+    }
+    ASSERT_EQ(errors_.size(), 3u);
+    EXPECT_NE(errors_[2].find("3 values never reached"), std::string::npos) << errors_[2];
+    EXPECT_NE(errors_[2].find("lost as the game closes (\"cash\", \"level\", \"sound\")"), std::string::npos) << errors_[2];
+    EXPECT_EQ(read_store(path).rows, (std::map<std::string, int32_t>{{"cash", 1}}));
+}
+
+// A write that finds room while the retries after it do not: the keys still waiting stay whole.
+TEST_F(PrefsFaultTest, ARetryThatFailsAgainKeepsEveryWaitingKey) {
+    FaultyVfs vfs;
+    const std::string path = fresh_path();
+    {
+        Prefs prefs(log_, path);
+        ASSERT_TRUE(prefs.set_int("probe", 0));
+        vfs.heal();
+        // As many writes as the new key below takes.
+        ASSERT_TRUE(prefs.set_int("measure", 1));
+        const int writes_of_one = vfs.count(FileOp::write);
+        ASSERT_GT(writes_of_one, 0);
+        vfs.fail(FileOp::write, 1, SQLITE_FULL, true);
+        EXPECT_FALSE(prefs.set_int("cash", 5));
+        EXPECT_FALSE(prefs.set_int("level", 2));
+        vfs.fail(FileOp::write, writes_of_one + 1, SQLITE_FULL, true);
+        EXPECT_TRUE(prefs.set_int("sound", 1));
+        EXPECT_EQ(prefs.unsaved(), 2u);
+        vfs.heal();
+        EXPECT_TRUE(prefs.set_int("type", 3));
+        EXPECT_EQ(prefs.unsaved(), 0u);
+    }
+    const std::map<std::string, int32_t> all = {{"cash", 5}, {"level", 2}, {"measure", 1}, {"probe", 0}, {"sound", 1}, {"type", 3}};
+    EXPECT_EQ(read_store(path).rows, all);
+}
+
+TEST_F(PrefsFaultTest, ValuesOnlyInMemoryAreStoredAtCloseWhenTheDiskHasRoomAgain) {
+    FaultyVfs vfs;
+    const std::string path = fresh_path();
+    {
+        Prefs prefs(log_, path);
+        vfs.fail(FileOp::write, 1, SQLITE_FULL, true);
+        EXPECT_FALSE(prefs.set_int("cash", 5));
+        EXPECT_FALSE(prefs.set_int("level", 2));
+        vfs.heal();
+    }
+    EXPECT_EQ(errors_.size(), 1u);
+    const StoreFile stored = read_store(path);
+    EXPECT_EQ(stored.integrity, "ok");
+    EXPECT_EQ(stored.rows, (std::map<std::string, int32_t>{{"cash", 5}, {"level", 2}}));
 }
 
 TEST_F(PrefsFaultTest, AReadThatFailsGivesDefaultsAndLeavesTheFileAsItWas) {

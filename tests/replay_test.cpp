@@ -2,6 +2,7 @@
 // frame where the state first differs, and recordings refused for what they were made with.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstring>
@@ -206,7 +207,8 @@ TEST_F(ReplayTest, RecordingsOfOtherVersionsScenesOrSettingsAndDamagedFilesAreRe
          "replay: " + path + " was recorded with other scenes than " TEST_DATA_DIR "/lifecycle"},
         {path, scenes_dir, other_settings, "replay: " + path + " was recorded with other settings than " + other_settings},
         {file("truncated.rbrec"), scenes_dir, settings_file, "replay: " + file("truncated.rbrec") + ": a damaged "},
-        {file("garbage.rbrec"), scenes_dir, settings_file, "replay: " + file("garbage.rbrec") + ": a damaged header"},
+        {file("garbage.rbrec"), scenes_dir, settings_file,
+         "replay: " + file("garbage.rbrec") + ": a damaged recording: a damaged header"},
         {file("missing.rbrec"), scenes_dir, settings_file, "replay: " + file("missing.rbrec") + ": cannot be read"},
     };
     for (const Case& c : cases) {
@@ -216,6 +218,97 @@ TEST_F(ReplayTest, RecordingsOfOtherVersionsScenesOrSettingsAndDamagedFilesAreRe
         EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << refused.err;
         EXPECT_EQ(refused.out, "");
     }
+}
+
+TEST_F(ReplayTest, OnlyRegularFilesAreRead) {
+    const std::string fifo = file("pipe.rbrec");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(file("folder.rbrec"));
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {file("folder.rbrec"), "cannot be read: it is a folder, not a recording"},
+        {fifo, "cannot be read: not a regular file"},
+        {"/dev/zero", "cannot be read: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome refused = replay(c.file);
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_EQ(refused.err, "replay: " + c.file + ": " + c.message + "\n");
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+TEST_F(ReplayTest, InputsThatAreNotStepsMakeADamagedRecording) {
+    const Recording base = decoded(read_bytes(record("open 1\nframes 30\nclick Main/Missions\nframes 100\n", "base")));
+    ASSERT_EQ(base.inputs.size(), 2u);
+    struct Case {
+        std::size_t input;
+        std::vector<std::string> words;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {1, {"key", "nothing", "down"}, "key takes back|fire|zoom|reload|crouch down|up"},
+        {1, {"frames", "99999999"}, "\"frames\" is not an input"},
+        {1, {"expect", "scene", "3"}, "\"expect\" is not an input"},
+        {0, {"click", "Main/Missions"}, "\"click\" cannot run before the first open"},
+        {1, {"teleport", "Main"}, "unknown step \"teleport\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Recording r = base;
+        r.inputs[c.input].words = c.words;
+        write_bytes(file("damaged.rbrec"), r.encode());
+        const auto read = Recording::decode(read_bytes(file("damaged.rbrec")));
+        ASSERT_TRUE(std::holds_alternative<std::string>(read));
+        EXPECT_EQ(std::get<std::string>(read).rfind("an input that is not a step (" + c.problem + ") at byte ", 0), 0u)
+            << std::get<std::string>(read);
+        const Outcome refused = replay(file("damaged.rbrec"));
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_EQ(refused.err.rfind("replay: " + file("damaged.rbrec") + ": a damaged recording: an input that is not a step (" +
+                                        c.problem + ")",
+                                    0),
+                  0u)
+            << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+// Frames that no checkpoint judges run no longer than the longest stretch between checkpoints
+// (at least a minute at 60 frames per second), and the first divergence ends the replay: a
+// recording of a hundred million frames is over in moments either way.
+TEST_F(ReplayTest, FramesAreBoundByTheCheckpointsAndTheFirstDivergenceEndsTheReplay) {
+    const Recording base = decoded(read_bytes(record("open 1\nframes 90\n", "base")));
+    ASSERT_EQ(base.frame_count(), 90u);
+    ASSERT_EQ(base.checkpoints.back().frame, 90u);
+    constexpr std::uint64_t appended = 100'000'000 - 1000;
+
+    // A crash report's recording ends without the final checkpoint; here its frames go on
+    // without game time (as at a time scale of 0), so no second begins that could diverge.
+    Recording tail = base;
+    tail.checkpoints.pop_back();
+    const std::uint64_t last = tail.checkpoints.back().frame;
+    tail.frames.push_back({appended, 0.0f});
+    EXPECT_EQ(tail.replayed_frames(), last + Recording::unchecked_frames);
+    write_bytes(file("tail.rbrec"), tail.encode());
+    const Outcome cut = replay(file("tail.rbrec"));
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_EQ(cut.out, "replay: diverged at frame " + std::to_string(last + Recording::unchecked_frames) +
+                           ": the run goes on past the recording (identical at frame " + std::to_string(last) + ")\n");
+
+    Recording wrong = base;
+    wrong.checkpoints.front().digest.parts[0] ^= 1;
+    wrong.frames.push_back({appended, 1.0f / 60});
+    wrong.checkpoints.push_back({90 + appended, base.checkpoints.back().digest});
+    EXPECT_EQ(wrong.replayed_frames(), wrong.frame_count());
+    write_bytes(file("wrong.rbrec"), wrong.encode());
+    const Outcome stopped = replay(file("wrong.rbrec"));
+    EXPECT_EQ(stopped.code, 1);
+    EXPECT_EQ(stopped.out, "replay: diverged at frame " + std::to_string(base.checkpoints.front().frame) +
+                               ": transforms differ (identical at frame 0)\n");
 }
 
 TEST_F(ReplayTest, DamagedRecordingsAreReadSafely) {

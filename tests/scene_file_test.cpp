@@ -16,12 +16,15 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "engine/asset_files.h"
 #include "engine/entity.h"
 #include "engine/text.h"
 #include "engine/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "kits/shooter/crosshair.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -67,6 +70,7 @@ const rb::Registry& registry() {
     static const bool registered = [] {
         rb::register_engine_types(types);
         types.add<Gadget>("Gadget");
+        types.add<rb::Crosshair>("Crosshair");  // a kit's type that names a sprite
         return true;
     }();
     (void)registered;
@@ -775,4 +779,157 @@ TEST_F(SceneFileTest, StringFieldsCanNameASetting) {
     ASSERT_TRUE(errors_.empty()) << listing(errors_);
     const auto roots = library->build_scene(0);
     EXPECT_EQ(roots[0]->get_component<Gadget>()->title, settings.get("promo_lumen"));
+}
+
+namespace {
+
+// --- the files a scene names: inside the scenes folder, measured before anything decodes them ---
+
+// A 2 x 2 grey picture.
+const std::string small_png(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x00\x00\x00\x00"
+    "\x57\xdd\x52\xf8\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c\x63\x10\x50\x60\x30\x70\x00\x00\x01\x76\x00\xa1\xec\x30\x8a"
+    "\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    71);
+
+std::uint32_t crc32_of(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string big_endian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// The signature and header of a grey PNG of `width` x `height` and nothing more: a few dozen
+// bytes that say how large the picture is, which is all a reader may look at before refusing it.
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+    const std::string header = "IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big_endian(13) + header + big_endian(crc32_of(header));
+}
+
+std::string one_component(const std::string& type, const std::string& fields) {
+    return R"({ "entities": [ { "name": "A", "components": [ { "type": ")" + type + R"(", "fields": )" + fields + " } ] } ] }";
+}
+
+}  // namespace
+
+TEST_F(SceneFileTest, FilesASceneNamesStayInsideTheFolderAndWithinTheirLimits) {
+    std::ofstream(root_ / "outside.png", std::ios::binary) << small_png;
+    const std::string leaves = "leaves the scenes folder";
+    struct Case {
+        const char* name;
+        std::string scene;
+        Files files;
+        std::string field;  // empty: no error
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases = {
+        {"texture_up_two_folders", one_component("Renderer", R"({"texture": "../../x.png"})"), {}, "texture", {leaves}},
+        {"mesh_by_absolute_path", one_component("Renderer", R"({"mesh": "/abs/x.obj"})"), {}, "mesh", {"is an absolute path"}},
+        {"terrain_texture_up", one_component("Terrain", R"({"texture": "../x.png"})"), {}, "texture", {leaves}},
+        {"height_map_linked_out",
+         one_component("Terrain", R"({"heights": "textures/h.png"})"),
+         {{"textures/h.png", "-> @OUT@/outside.png"}},
+         "heights",
+         {"textures/h.png", leaves}},
+        {"texture_linked_out",
+         one_component("Renderer", R"({"texture": "textures/t.png"})"),
+         {{"textures/t.png", "-> @OUT@/outside.png"}},
+         "texture",
+         {leaves}},
+        {"folder_linked_out",
+         one_component("Renderer", R"({"texture": "more/outside.png"})"),
+         {{"more", "-> @OUT@"}},
+         "texture",
+         {leaves}},
+        {"link_to_nothing_yet",
+         one_component("Renderer", R"({"texture": "textures/later.png"})"),
+         {{"textures/later.png", "-> @OUT@/later.png"}},
+         "texture",
+         {"a link that leads nowhere"}},
+        {"sprite_up_two_folders",
+         one_component("Image", R"({"sprite": "../../x"})"),
+         {},
+         "sprite",
+         {"sprites/../../x.png", leaves}},
+        {"crosshair_up_two_folders", one_component("Crosshair", R"({"image": "../../x"})"), {}, "image", {leaves}},
+        {"texture_of_20000_pixels_square",
+         one_component("Renderer", R"({"texture": "textures/big.png"})"),
+         {{"textures/big.png", png_header(20000, 20000)}},
+         "texture",
+         {"is 20000 x 20000 pixels; a texture is at most 4096 x 4096"}},
+        {"texture_of_4096_pixels_square_is_fine",
+         one_component("Renderer", R"({"texture": "textures/big.png"})"),
+         {{"textures/big.png", png_header(4096, 4096)}},
+         "",
+         {}},
+        {"height_map_of_16384_pixels_square",
+         one_component("Terrain", R"({"heights": "textures/huge.png"})"),
+         {{"textures/huge.png", png_header(16384, 16384)}},
+         "heights",
+         {"is 16384 x 16384 pixels; a height map is at most 1025 x 1025"}},
+        {"sprite_of_5000_by_10_pixels",
+         one_component("Image", R"({"sprite": "wide"})"),
+         {{"sprites/wide.png", png_header(5000, 10)}},
+         "sprite",
+         {"is 5000 x 10 pixels"}},
+        {"mesh_of_a_million_and_one_triangles",
+         one_component("Renderer", R"({"mesh": "meshes/fan.obj"})"),
+         {{"meshes/fan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf" + repeat(" 1", 1'000'003) + "\n"}},
+         "mesh",
+         {"has 1000001 triangles; a mesh has at most 1000000"}},
+        {"mesh_of_a_million_and_one_vertices",
+         one_component("Renderer", R"({"mesh": "meshes/cloud.obj"})"),
+         {{"meshes/cloud.obj", repeat("v 0 0 0\n", 1'000'001)}},
+         "mesh",
+         {"has 1000001 vertices"}},
+        {"pictures_inside_and_missing_are_fine",
+         R"({ "entities": [ { "name": "A", "components": [
+              { "type": "Renderer", "fields": { "texture": "textures/ok.png", "mesh": "meshes/tri.obj" } },
+              { "type": "Terrain", "fields": { "heights": "textures/ok.png", "texture": "textures/missing.png" } },
+              { "type": "Image", "fields": { "sprite": "ok" } } ] } ] })",
+         {{"textures/ok.png", small_png},
+          {"sprites/ok.png", small_png},
+          {"meshes/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}},
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(scenes_, ec);
+        Files files = c.files;
+        files.emplace_back("s.json", c.scene);
+        load(files);
+        if (c.field.empty()) expect_errors({});
+        else expect_errors({{"s.json", "/entities/0/components/0/fields/" + c.field, c.says}});
+    }
+}
+
+// A pipe or a folder where a file should be: refused before anything opens it (a pipe would
+// block the reader for ever), and so is a sound clip beyond its size.
+TEST_F(SceneFileTest, FilesThatAreNoRegularFilesOrTooLargeAreRefused) {
+    write({{"s.json", one_component("Renderer", R"({"texture": "textures/pipe.png", "mesh": "meshes/dir.obj"})")}});
+    fs::create_directories(scenes_ / "textures");
+    fs::create_directories(scenes_ / "meshes" / "dir.obj");
+    fs::create_directories(scenes_ / "sounds");
+    ASSERT_EQ(mkfifo((scenes_ / "textures" / "pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((scenes_ / "sounds" / "pipe.wav").c_str(), 0600), 0);
+    // Sparse: its length costs no disk.
+    const fs::path long_clip = scenes_ / "sounds" / "long.wav";
+    std::ofstream(long_clip).close();
+    fs::resize_file(long_clip, rb::AssetFiles::max_clip_bytes + 1);
+    errors_.clear();
+    rb::SceneLibrary::load(scenes_, registry(), errors_);
+    expect_errors({{"s.json", "/entities/0/components/0/fields/texture", {"is not a regular file"}},
+                   {"s.json", "/entities/0/components/0/fields/mesh", {"is not a regular file"}},
+                   {"sounds/pipe.wav", "", {"is not a regular file"}},
+                   {"sounds/long.wav",
+                    "",
+                    {"is " + std::to_string(rb::AssetFiles::max_clip_bytes + 1) + " bytes; a sound clip is at most"}}});
 }

@@ -401,3 +401,36 @@ TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
 }
 
 }  // namespace
+
+// A sprite named while the game runs (a script's set, as a crosshair's value changes it) that
+// leads out of the scenes folder is not opened: the window says so instead of drawing it.
+TEST(Window, ASpriteOutsideTheScenesFolderIsNotOpened) {
+    const fs::path outside = work_dir() / "outside.png";
+    // A 2 x 2 grey picture: the window would draw it if it opened it.
+    std::ofstream(outside, std::ios::binary) << std::string(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x00\x00\x00\x00"
+        "\x57\xdd\x52\xf8\x00\x00\x00\x0e\x49\x44\x41\x54\x78\x9c\x63\x10\x50\x60\x30\x70\x00\x00\x01\x76\x00\xa1\xec\x30\x8a"
+        "\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        71);
+    // From scenes/sprites/ up to the root, then down to the picture.
+    std::string up;
+    for (int i = 0; i < 40; ++i) up += "../";
+    const std::string name = up + outside.relative_path().replace_extension().string();
+    const PlayRun run = play("outside", "pref set key:Privacy 1\nopen 0\nwait 5.5\nads close\nframes 3\nactivate Promo/Pebble\n"
+                                        "set Promo/Pebble Image.sprite \"" + name + "\"\nframes 3\n",
+                             ROADBOUND_SCENES_DIR);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("texture \"sprites/" + name + ".png\" cannot be read (leaves the scenes folder"), std::string::npos)
+        << run.out;
+}
+
+// A picture is measured from its header before it is decoded: a grey sprite of 20,000 x 20,000
+// pixels (a 33-byte header here; a real one compresses to a few hundred kB) is refused with its
+// size, not decoded into gigabytes of RGBA.
+TEST(Window, APictureBeyondTheTextureLimitIsNotDecoded) {
+    const PlayRun run = play("huge", "open 0\nframes 2\nset Sprite Image.sprite huge\nframes 3\n", window_scenes);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("texture \"sprites/huge.png\" cannot be read (is 20000 x 20000 pixels; a texture is at most 4096 x 4096)"),
+              std::string::npos)
+        << run.out;
+}

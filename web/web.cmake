@@ -75,4 +75,3 @@ target_link_libraries(rb_web_imgui PUBLIC rb_web_sdl)
 target_compile_options(rb_web_imgui PRIVATE -w)
 add_library(PkgConfig::IMGUI ALIAS rb_web_imgui)
 
-set(ROADBOUND_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)

@@ -12,6 +12,7 @@
 #include "app/data_paths.h"
 #include "app/demo_pictures.h"
 #include "app/flow_check.h"
+#include "app/log_file.h"
 #include "app/play_options.h"
 #include "app/playtest.h"
 #include "app/replay.h"
@@ -55,6 +56,8 @@ Options:
       --record FILE      sim, demo, play: write a recording of the run to FILE,
                          which 'roadbound replay FILE' runs again headless
       --quiet            print only failures and the summary line
+      --log-level LEVEL  the least diagnostic lines shown and logged: error, warning
+                         or info (the default)
       --out DIR          playtest: where the recordings and transcripts go
       --kind NAME        playtest: only this level kind
   -h, --help             show this help and exit
@@ -71,6 +74,13 @@ Window options (play):
       --stats            print the time to the first frame and the frame rate
   demo --screenshots DIR also save pictures of the menu, the level selection and
                          a driving view into DIR (needs a display or xvfb-run)
+
+Files:
+  $XDG_DATA_HOME/roadbound/prefs.sqlite3   progress, cash and settings
+  $XDG_STATE_HOME/roadbound/logs/          a log of each play session with times,
+                                           the last 5 kept (attach one to a report)
+  $XDG_STATE_HOME/roadbound/crashes/       a report folder for each crash
+  (unset: ~/.local/share and ~/.local/state)
 )";
 
 // The demo: the game's boot through the loading scene into the play scene.
@@ -81,6 +91,20 @@ open 0
 wait 3.5
 expect scene 2
 )";
+
+// The demo's last line, in place of a test's summary.
+std::string demo_summary(int status) {
+    if (status == 0) return "demo finished: the game booted through the loading scene into a level";
+    if (status == 1) return "demo stopped: the game did not reach a level (see the lines above)";
+    return "demo not started: the game's data could not be read (see the message above)";
+}
+
+// The command line as typed, for the head of the log.
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+    return line;
+}
 
 int check(const std::string& scenes_dir, const std::string& settings_file) {
     auto read = Settings::read_file(settings_file);
@@ -140,7 +164,7 @@ bool parse_size(const char* text, int& width, int& height) {
 int run_command_line(int argc, char** argv, PlayFunction play) {
     enum {
         opt_scenes = 1000, opt_settings, opt_prefs, opt_seed, opt_quiet, opt_record, opt_fullscreen, opt_no_vsync, opt_size,
-        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots, opt_out, opt_kind, opt_steps
+        opt_frames, opt_screenshot, opt_script, opt_stats, opt_screenshots, opt_out, opt_kind, opt_steps, opt_log_level
     };
     static const option long_options[] = {
         {"scenes", required_argument, nullptr, opt_scenes},   {"settings", required_argument, nullptr, opt_settings},
@@ -152,6 +176,7 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         {"stats", no_argument, nullptr, opt_stats},           {"screenshots", required_argument, nullptr, opt_screenshots},
         {"out", required_argument, nullptr, opt_out},         {"kind", required_argument, nullptr, opt_kind},
         {"steps", no_argument, nullptr, opt_steps},
+        {"log-level", required_argument, nullptr, opt_log_level},
         {"help", no_argument, nullptr, 'h'},                  {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
@@ -164,6 +189,8 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
     std::string pictures_dir;
     PlaytestOptions playtest;
     bool steps = false;
+    // Before getopt, which reorders argv.
+    const std::string typed = command_line(argc, argv);
     optind = 1;
     for (;;) {
         const int c = getopt_long(argc, argv, "hV", long_options, nullptr);
@@ -208,6 +235,14 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
             case opt_out: playtest.out_dir = optarg; break;
             case opt_kind: playtest.kind = optarg; break;
             case opt_steps: steps = true; break;
+            case opt_log_level:
+                if (const auto level = LogFile::parse_level(optarg)) {
+                    sim.log_level = *level;
+                    window.log_level = *level;
+                    break;
+                }
+                std::cerr << "roadbound: --log-level takes error, warning or info, not '" << optarg << "'\n";
+                return 2;
             case 'h': std::cout << usage << '\n' << play_bindings; return 0;
             case 'V': std::cout << "roadbound " << ROADBOUND_VERSION << '\n'; return 0;
             default: std::cerr << "Try 'roadbound --help' for more information.\n"; return 2;
@@ -221,6 +256,7 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
     auto run_demo = [&]() {
         sim.script_file = "demo";
         sim.script_text = demo_script;
+        sim.summary = demo_summary;
         const int status = run_sim(sim, std::cout, std::cerr);
         if (pictures_dir.empty()) return status;
         const int pictures = save_demo_pictures(pictures_dir, sim);
@@ -238,15 +274,33 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         window.seed = sim.seed;
         window.quiet = sim.quiet;
         window.record_file = sim.record_file;
+        // A session's lines are kept in a file a player can attach to a report.
+        std::string log_error;
+        // Shared with the window's copy of the options: in a browser the game's frames, and their
+        // lines, come after this call has returned.
+        const std::shared_ptr<LogFile> log = LogFile::open(LogFile::default_folder(), log_error);
+        if (log) {
+            CrashReport::set_log_file(log->path());
+            log->write(LogLevel::info, std::string("roadbound ") + ROADBOUND_VERSION + ": " + typed);
+            window.log_copy = [log](LogLevel level, std::string_view line) { log->write(level, line); };
+            sim.log_copy = window.log_copy;
+        } else {
+            std::cerr << "roadbound: no log file: " << log_error << '\n';
+        }
+        auto finish = [&log](int status) {
+            if (log) log->write(LogLevel::info, "finished with status " + std::to_string(status));
+            return status;
+        };
         const int status = play(window);
-        if (status != play_no_display) return status;
+        if (status != play_no_display) return finish(status);
         // Pictures and scripts need the window; a plain start falls back on the demo.
         if (window_only) {
             std::cerr << "; --frames, --screenshot and --script need one\n";
-            return 2;
+            return finish(2);
         }
         std::cerr << "; running the headless demo instead\n";
-        return run_demo();
+        if (log) log->write(LogLevel::warning, "no display: running the headless demo instead");
+        return finish(run_demo());
     }
     if (window_only) {
         std::cerr << "roadbound: --frames, --screenshot and --script belong to play\n";

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -31,13 +32,35 @@ constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
 
 // --- async-signal-safe helpers ---
 
-void put(int fd, const char* text) {
+// False when not all of it was written (errno says why).
+bool put(int fd, const char* text) {
     std::size_t size = std::strlen(text);
     while (size > 0) {
         const ssize_t n = ::write(fd, text, size);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
         text += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// strerror may allocate and is not async-signal-safe: the reasons a report file fails.
+const char* error_text(int error) {
+    switch (error) {
+        case ENOSPC: return "no space left on device";
+        case EDQUOT: return "disk quota exceeded";
+        case EFBIG: return "file too large";
+        case EIO: return "input/output error";
+        case EROFS: return "read-only file system";
+        case EACCES: return "permission denied";
+        case EPERM: return "operation not permitted";
+        case ENOENT: return "no such file or directory";
+        case EMFILE: return "too many open files";
+        default: return nullptr;
     }
 }
 
@@ -157,12 +180,25 @@ struct Prepared {
     char folder[PATH_MAX] = {};  // .../roadbound/crashes; empty: no report
     char version[64] = {};
     char build_id[128] = "unknown";
+    char log_file[PATH_MAX] = {};  // the run's log; empty: none
     char lines[CrashReport::kept_log_lines][line_room] = {};
     std::size_t next_line = 0;
     std::size_t line_count = 0;
     const Recorder* recorder = nullptr;
     Symbols symbols;
     char alternate_stack[64 * 1024] = {};
+    // What install() replaced, put back when the report's data goes away.
+    bool installed = false;
+    struct sigaction previous[std::size(fatal_signals)] = {};
+    std::terminate_handler previous_terminate = nullptr;
+    // The crash drill's second fault, while the report is written: a page no one may touch.
+    volatile char* fault_in_report = nullptr;
+
+    // Static destruction frees the symbol table: the handlers go first, so a signal from then
+    // on (a sanitizer's report at exit, a fault in a later destructor) takes the action it had
+    // before install() and never reads freed memory.
+    ~Prepared() { uninstall(); }
+    void uninstall();
 };
 Prepared prepared;
 volatile sig_atomic_t reporting = 0;
@@ -195,7 +231,68 @@ int create(const char* folder, const char* name) {
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-// Writes the report; `reason` is what ended the process, `sig` the signal it ends with.
+// The files of a report that could not be written, for the line that says so.
+struct Shortfall {
+    const char* names[4] = {};
+    std::size_t count = 0;
+    int error = 0;
+    void add(const char* name) {
+        if (count < std::size(names)) names[count++] = name;
+        if (error == 0) error = errno;
+    }
+};
+
+// Creates `name` in `folder`, lets `fill` write it, and notes it in `missing` unless all of
+// it reached the file.
+template <class Fill>
+void write_file(const char* folder, const char* name, Shortfall& missing, Fill fill) {
+    const int fd = create(folder, name);
+    if (fd < 0) return missing.add(name);
+    bool written = fill(fd);
+    const int error = errno;
+    // A full disk may show only when the data is flushed.
+    if (::close(fd) != 0 && written) written = false;
+    else errno = error;
+    if (!written) missing.add(name);
+}
+
+bool write_backtrace(int fd, const char* reason) {
+    bool written = put(fd, reason) && put(fd, "\n\n");
+    // The drill's second fault: where unwinding a smashed stack would fault.
+    if (prepared.fault_in_report) *prepared.fault_in_report = 1;
+    void* frames[max_frames];
+    const int n = backtrace(frames, max_frames);
+    for (int i = 0; i < n && written; ++i) {
+        const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
+        char line[1024];
+        Text text(line, sizeof line);
+        text << "#" << static_cast<std::uint64_t>(i) << " ";
+        std::uintptr_t within = 0;
+        if (!prepared.symbols.holds(address)) {
+            written = put(fd, line);
+            // Libraries: their exported names, as the C library finds them without allocating.
+            backtrace_symbols_fd(&frames[i], 1, fd);
+            continue;
+        }
+        // A return address may lie just past its call's function: look up the call.
+        if (const char* name = prepared.symbols.name_of(address - 1, within)) {
+            text << name << "+";
+            text.hex(within + 1);
+        } else {
+            text << "?";
+        }
+        text << " (roadbound+";
+        text.hex(prepared.symbols.offset(address));
+        text << ")\n";
+        written = put(fd, line);
+    }
+    return written;
+}
+
+// Writes the report; `reason` is what ended the process, `sig` the signal it ends with. The
+// line on standard error comes first and the backtrace last: unwinding a damaged stack may
+// fault again, and the fatal signals are blocked here, so that fault ends the process at once
+// with the line already said and the other files already written.
 void write_report(const char* reason, int sig) {
     const int saved_errno = errno;
     if (prepared.folder[0] == '\0') {
@@ -210,69 +307,58 @@ void write_report(const char* reason, int sig) {
     Text(folder, sizeof folder) << prepared.folder << "/crash-" << static_cast<std::uint64_t>(now.tv_sec) << "-"
                                 << static_cast<std::uint64_t>(::getpid());
     if (!make_folders(folder)) {
-        put(STDERR_FILENO, "roadbound: crashed; cannot create the crash report folder ");
+        put(STDERR_FILENO, "roadbound: crashed (");
+        put(STDERR_FILENO, reason);
+        put(STDERR_FILENO, "); cannot create the crash report folder ");
         put(STDERR_FILENO, folder);
         put(STDERR_FILENO, "\n");
         return;
-    }
-    if (const int fd = create(folder, "backtrace.txt"); fd >= 0) {
-        put(fd, reason);
-        put(fd, "\n\n");
-        void* frames[max_frames];
-        const int n = backtrace(frames, max_frames);
-        for (int i = 0; i < n; ++i) {
-            const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
-            char line[1024];
-            Text text(line, sizeof line);
-            text << "#" << static_cast<std::uint64_t>(i) << " ";
-            std::uintptr_t within = 0;
-            if (!prepared.symbols.holds(address)) {
-                put(fd, line);
-                // Libraries: their exported names, as the C library finds them without allocating.
-                backtrace_symbols_fd(&frames[i], 1, fd);
-                continue;
-            }
-            // A return address may lie just past its call's function: look up the call.
-            if (const char* name = prepared.symbols.name_of(address - 1, within)) {
-                text << name << "+";
-                text.hex(within + 1);
-            } else {
-                text << "?";
-            }
-            text << " (roadbound+";
-            text.hex(prepared.symbols.offset(address));
-            text << ")\n";
-            put(fd, line);
-        }
-        ::close(fd);
-    }
-    if (const int fd = create(folder, "version.txt"); fd >= 0) {
-        char text[256];
-        Text(text, sizeof text) << "roadbound " << prepared.version << "\nbuild id " << prepared.build_id << "\nsignal "
-                                << signal_name(sig) << "\n";
-        put(fd, text);
-        ::close(fd);
-    }
-    if (const int fd = create(folder, "log.txt"); fd >= 0) {
-        const std::size_t first = (prepared.next_line + CrashReport::kept_log_lines - prepared.line_count) %
-                                  CrashReport::kept_log_lines;
-        for (std::size_t i = 0; i < prepared.line_count; ++i) {
-            put(fd, prepared.lines[(first + i) % CrashReport::kept_log_lines]);
-            put(fd, "\n");
-        }
-        ::close(fd);
-    }
-    if (prepared.recorder) {
-        if (const int fd = create(folder, "recording.rbrec"); fd >= 0) {
-            prepared.recorder->write_to(fd);
-            ::close(fd);
-        }
     }
     put(STDERR_FILENO, "roadbound: crashed (");
     put(STDERR_FILENO, reason);
     put(STDERR_FILENO, "); crash report in ");
     put(STDERR_FILENO, folder);
     put(STDERR_FILENO, "\n");
+    if (prepared.log_file[0] != '\0') {
+        put(STDERR_FILENO, "roadbound: the run's log is ");
+        put(STDERR_FILENO, prepared.log_file);
+        put(STDERR_FILENO, "\n");
+    }
+
+    Shortfall missing;
+    write_file(folder, "version.txt", missing, [sig](int fd) {
+        char text[256];
+        Text(text, sizeof text) << "roadbound " << prepared.version << "\nbuild id " << prepared.build_id << "\nsignal "
+                                << signal_name(sig) << "\n";
+        return put(fd, text);
+    });
+    write_file(folder, "log.txt", missing, [](int fd) {
+        const std::size_t first = (prepared.next_line + CrashReport::kept_log_lines - prepared.line_count) %
+                                  CrashReport::kept_log_lines;
+        bool written = true;
+        for (std::size_t i = 0; i < prepared.line_count && written; ++i)
+            written = put(fd, prepared.lines[(first + i) % CrashReport::kept_log_lines]) && put(fd, "\n");
+        return written;
+    });
+    if (prepared.recorder)
+        write_file(folder, "recording.rbrec", missing, [](int fd) { return prepared.recorder->write_to(fd); });
+    write_file(folder, "backtrace.txt", missing, [reason](int fd) { return write_backtrace(fd, reason); });
+    if (missing.count > 0) {
+        put(STDERR_FILENO, "roadbound: the crash report in ");
+        put(STDERR_FILENO, folder);
+        put(STDERR_FILENO, " is incomplete: could not write ");
+        for (std::size_t i = 0; i < missing.count; ++i) {
+            if (i > 0) put(STDERR_FILENO, ", ");
+            put(STDERR_FILENO, missing.names[i]);
+        }
+        char text[64];
+        Text line(text, sizeof text);
+        line << " (";
+        if (const char* why = error_text(missing.error)) line << why;
+        else line << "error " << static_cast<std::uint64_t>(missing.error);
+        line << ")\n";
+        put(STDERR_FILENO, text);
+    }
     errno = saved_errno;
 }
 
@@ -295,6 +381,11 @@ void on_fatal_signal(int sig) {
 }
 
 void on_terminate() {
+    // A fault while reporting ends the process at once, as in the signal handler.
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (const int sig : fatal_signals) sigaddset(&fatal, sig);
+    pthread_sigmask(SIG_BLOCK, &fatal, nullptr);
     // Not a signal handler: the exception's message may be read the ordinary way.
     static char reason[512];
     Text text(reason, sizeof reason);
@@ -374,14 +465,26 @@ void CrashReport::install(const char* version) {
     stack.ss_sp = prepared.alternate_stack;
     stack.ss_size = sizeof prepared.alternate_stack;
     sigaltstack(&stack, nullptr);
-    for (const int sig : fatal_signals) {
-        struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        action.sa_flags = SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
-    std::set_terminate(on_terminate);
+    // While one fatal signal is handled the others wait: a fault in the handler itself then
+    // ends the process by the kernel's default action instead of running the handler again.
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : fatal_signals) sigaddset(&action.sa_mask, sig);
+    for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &action, &prepared.previous[i]);
+    prepared.previous_terminate = std::set_terminate(on_terminate);
+    prepared.installed = true;
+}
+
+void Prepared::uninstall() {
+    if (!installed) return;
+    installed = false;
+    for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &previous[i], nullptr);
+    std::set_terminate(previous_terminate);
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
 }
 
 void CrashReport::set_recorder(const Recorder* recorder) { prepared.recorder = recorder; }
@@ -398,6 +501,8 @@ void CrashReport::keep_log_line(LogLevel level, std::string_view line) {
     if (prepared.line_count < kept_log_lines) ++prepared.line_count;
 }
 
+void CrashReport::set_log_file(const std::string& path) { Text(prepared.log_file, sizeof prepared.log_file) << path.c_str(); }
+
 std::string CrashReport::folder() { return prepared.folder; }
 
 std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
@@ -407,7 +512,8 @@ std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return nullptr;
     const std::string kind = text.substr(0, colon);
-    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate") return nullptr;
+    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate" && kind != "segv-in-report")
+        return nullptr;
     std::uint64_t frames = 0;
     const char* first = text.data() + colon + 1;
     const char* last = text.data() + text.size();
@@ -426,7 +532,12 @@ void CrashDrill::crash() const {
     // An exception nothing catches ends in std::terminate.
     if (kind_ == "terminate") throw std::runtime_error("crash drill");
     if (kind_ == "abort") std::abort();
-    raise(kind_ == "segv" ? SIGSEGV : kind_ == "fpe" ? SIGFPE : SIGBUS);
+    if (kind_ == "segv-in-report") {
+        // A page no access is allowed to: the handler touches it before the backtrace.
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED) prepared.fault_in_report = static_cast<volatile char*>(page);
+    }
+    raise(kind_ == "fpe" ? SIGFPE : kind_ == "bus" ? SIGBUS : SIGSEGV);
     std::abort();
 }
 

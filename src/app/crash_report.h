@@ -2,9 +2,12 @@
 // On a fatal signal (SIGSEGV, SIGABRT, SIGFPE, SIGBUS) or std::terminate the process writes a
 // report folder under $XDG_STATE_HOME/roadbound/crashes/ (~/.local/state/... when unset): the
 // backtrace with function names, the version and build id, the last 200 log lines and the
-// input recording of the run. Its path goes to standard error, then the signal is raised again
-// with its default action, so the exit status still shows it. The handler only makes
-// async-signal-safe calls: everything it needs is prepared before.
+// input recording of the run. Its path goes to standard error first, then the files are
+// written, the backtrace last, and a second line names any file that could not be written;
+// then the signal is raised again with its default action, so the exit status still shows it.
+// The handler only makes async-signal-safe calls: everything it needs is prepared before. The
+// other fatal signals wait while it runs, and it is uninstalled before its data is destroyed
+// at exit.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +33,9 @@ public:
     // Keeps a copy of the line for a report (the last 200; long lines are cut).
     static void keep_log_line(LogLevel level, std::string_view line);
 
+    // The run's log file, which the crash message points at; empty: none.
+    static void set_log_file(const std::string& path);
+
     // The folder reports go in, as install() found it; empty when there is none.
     static std::string folder();
 };
@@ -37,6 +43,8 @@ public:
 // Crashes the process on purpose after a number of frames, to show a report is written. Armed
 // only by an environment variable whose name no player sets by accident:
 //   ROADBOUND_CRASH_DRILL_5B1F0E73=KIND:FRAMES   KIND one of segv abort fpe bus terminate
+// segv-in-report (a SIGSEGV, then a second fault while the report is written, where a damaged
+// stack would make the backtrace fault).
 class CrashDrill : public RunListener {
 public:
     static constexpr const char* variable = "ROADBOUND_CRASH_DRILL_5B1F0E73";

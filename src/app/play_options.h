@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/log.h"
+
 namespace rb {
 
 struct PlayOptions {
@@ -22,6 +24,8 @@ struct PlayOptions {
     std::string record_file;  // where the recording of the session goes; empty: nowhere
     bool quiet = false;
     bool stats = false;  // print the time to the first frame and the frame rate
+    LogLevel log_level = LogLevel::info;  // diagnostic lines below it are not shown
+    Log::Sink log_copy;  // also hears every diagnostic line shown (the log file); may be empty
 };
 
 // run_play's status when no window can be opened here: the caller runs the headless demo.

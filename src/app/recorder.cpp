@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -81,20 +82,24 @@ void Recorder::checkpoint() {
     checkpoint_frame_ = frame_;
 }
 
-void Recorder::write_to(int fd) const {
+bool Recorder::write_to(int fd) const {
     auto write_all = [fd](const char* data, std::size_t size) {
         while (size > 0) {
             const ssize_t n = ::write(fd, data, size);
-            if (n <= 0) return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
             data += n;
             size -= static_cast<std::size_t>(n);
         }
+        return true;
     };
-    write_all(bytes_.data(), bytes_.size());
-    if (run_count_ > 0) {
-        char run[16];
-        write_all(run, frames_into(run, run_count_, run_dt_, written_dt_));
-    }
+    if (!write_all(bytes_.data(), bytes_.size())) return false;
+    if (run_count_ == 0) return true;
+    char run[16];
+    return write_all(run, frames_into(run, run_count_, run_dt_, written_dt_));
 }
 
 }  // namespace rb

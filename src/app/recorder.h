@@ -32,8 +32,9 @@ public:
     // Writes the recording (after finished()) to `file`; false when it cannot be written.
     bool write_file(const std::string& file) const;
     // Async-signal-safe: writes the recording so far, the frames not yet flushed included, to
-    // a file descriptor. For the crash report.
-    void write_to(int fd) const;
+    // a file descriptor. For the crash report; false when not all of it was written (errno
+    // says why).
+    bool write_to(int fd) const;
 
     // The second of game time a checkpoint is due in: a checkpoint is taken after every frame
     // that ends in a new second. Shared with the replay, which must check at the same frames.

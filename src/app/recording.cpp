@@ -1,12 +1,20 @@
 #include "app/recording.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <system_error>
+
+#include "app/scenario.h"
 
 namespace rb {
 
@@ -173,6 +181,63 @@ std::uint64_t Recording::frame_count() const {
     return n;
 }
 
+std::uint64_t Recording::replayed_frames() const {
+    std::uint64_t last = 0;
+    std::uint64_t longest = unchecked_frames;
+    for (const Checkpoint& c : checkpoints) {
+        longest = std::max(longest, c.frame - last);
+        last = c.frame;
+    }
+    const std::uint64_t total = frame_count();
+    return total - last <= longest ? total : last + longest;
+}
+
+std::string Recording::script(std::uint64_t end) const {
+    std::string text = "# the inputs of a recording\n";
+    std::uint64_t frame = 0;
+    auto frames_until = [&](std::uint64_t target) {
+        if (target > frame) text += "frames " + std::to_string(target - frame) + '\n';
+        frame = target;
+    };
+    for (const Input& input : inputs) {
+        if (input.frame > end) break;
+        frames_until(input.frame);
+        for (std::size_t i = 0; i < input.words.size(); ++i) text += (i ? " " : "") + quote_word(input.words[i]);
+        text += '\n';
+    }
+    frames_until(end);
+    return text;
+}
+
+std::variant<Recording, std::string> Recording::read_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot be read (" + std::generic_category().message(errno) + ")";
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0) problem = "cannot be read (" + std::generic_category().message(errno) + ")";
+    else if (S_ISDIR(st.st_mode)) problem = "cannot be read: it is a folder, not a recording";
+    else if (!S_ISREG(st.st_mode)) problem = "cannot be read: not a regular file";
+    else if (static_cast<std::uint64_t>(st.st_size) > max_file_size)
+        problem = "cannot be read: " + std::to_string(st.st_size) + " bytes, more than a recording holds (" +
+                  std::to_string(max_file_size) + ")";
+    std::string bytes;
+    if (problem.empty()) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) problem = "cannot be read (" + std::generic_category().message(errno) + ")";
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!problem.empty()) return problem;
+    return decode(bytes);
+}
+
 std::string Recording::encode() const {
     std::string out;
     put_header(out, *this);
@@ -226,6 +291,7 @@ std::variant<Recording, std::string> Recording::decode(const std::string& bytes)
     }
     std::uint64_t frame = 0;
     std::vector<std::string> words;
+    bool opened = false;
     while (!in.done()) {
         char tag = 0;
         in.byte(tag);
@@ -239,6 +305,8 @@ std::variant<Recording, std::string> Recording::decode(const std::string& bytes)
                 return bad("a damaged frame run");
             }
             if (run.count == 0 || run.count > max_frames - frame) return bad("too many frames");
+            // Every run opens a scene before its first frame.
+            if (!opened) return bad("frames before the first open");
             if (!std::isfinite(run.real_dt) || run.real_dt < 0.0f || run.real_dt > max_frame_time)
                 return bad("a frame time out of range");
             frame += run.count;
@@ -258,6 +326,11 @@ std::variant<Recording, std::string> Recording::decode(const std::string& bytes)
                 }
                 input.words.push_back(words[number]);
             }
+            // Replayed as a script step: one that is not an input, or not well formed, would
+            // be reported as a fault of a script the user never saw.
+            if (const std::string wrong = check_input(input.words, opened); !wrong.empty())
+                return bad(("an input that is not a step (" + wrong + ")").c_str());
+            opened = opened || input.words[0] == "open";
             r.inputs.push_back(std::move(input));
         } else if (tag == checkpoint_tag) {
             Checkpoint c;

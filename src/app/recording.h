@@ -40,11 +40,27 @@ struct Recording {
     std::vector<Input> inputs;
     std::vector<Checkpoint> checkpoints;
 
+    // Frames past the last checkpoint a replay runs, beyond the longest stretch between two
+    // checkpoints (a crash report's recording ends with frames no checkpoint covers).
+    static constexpr std::uint64_t unchecked_frames = 3600;
+    // The largest recording file read [bytes].
+    static constexpr std::uint64_t max_file_size = 256ull << 20;
+
     std::uint64_t frame_count() const;
+    // The frames a replay runs: up to the last checkpoint and then at most as many as the
+    // longest stretch before it (at least unchecked_frames), so frames no checkpoint can
+    // judge do not run for hours.
+    std::uint64_t replayed_frames() const;
+    // The inputs up to frame `end` as a scenario, with the frames between them.
+    std::string script(std::uint64_t end) const;
 
     std::string encode() const;
-    // The message says what is wrong with the bytes; nothing in them is trusted.
+    // The message says what is wrong with the bytes; nothing in them is trusted. Every input
+    // must be a step that acts on the game (see check_input).
     static std::variant<Recording, std::string> decode(const std::string& bytes);
+    // Reads and decodes a regular file of at most max_file_size bytes; the message says why not
+    // ("cannot be read: ..." when the file cannot be, else what decode() says).
+    static std::variant<Recording, std::string> read_file(const std::string& path);
 };
 
 // Writers of the encoding, shared by Recording::encode and the recorder that writes as it goes.

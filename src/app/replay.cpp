@@ -1,46 +1,17 @@
 #include "app/replay.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "app/recorder.h"
 #include "app/recording.h"
+#include "app/scenario.h"
 #include "app/sim_runner.h"
 #include "engine/game.h"
 
 namespace rb {
 
 namespace {
-
-// A word as the scenario reader reads it back, whatever it holds.
-std::string quoted(const std::string& word) {
-    std::string out = "\"";
-    for (const char c : word) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-// The recording's inputs as a scenario, with the frames between them.
-std::string script_of(const Recording& r) {
-    std::string text = "# the inputs of a recording\n";
-    std::uint64_t frame = 0;
-    auto frames_until = [&](std::uint64_t target) {
-        if (target > frame) text += "frames " + std::to_string(target - frame) + '\n';
-        frame = target;
-    };
-    for (const Recording::Input& input : r.inputs) {
-        frames_until(input.frame);
-        for (std::size_t i = 0; i < input.words.size(); ++i) text += (i ? " " : "") + quoted(input.words[i]);
-        text += '\n';
-    }
-    frames_until(r.frame_count());
-    return text;
-}
 
 class ReplayCheck : public RunListener {
 public:
@@ -74,6 +45,9 @@ public:
         if (!divergence_ && next_ < recording_.checkpoints.size())
             diverge(std::min(frame_, recording_.checkpoints[next_].frame), "the run ended early");
     }
+
+    // The first divergence ends the replay: what follows it cannot be compared.
+    bool stopped() const override { return divergence_.has_value(); }
 
     const std::optional<std::string>& divergence() const { return divergence_; }
     std::size_t checked() const { return next_; }
@@ -114,22 +88,17 @@ private:
 
 int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& file = options.file;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
-        err << "replay: " << file << ": cannot be read\n";
-        return 2;
-    }
-    auto decoded = Recording::decode(bytes);
+    auto decoded = Recording::read_file(file);
     if (auto* bad = std::get_if<std::string>(&decoded)) {
-        err << "replay: " << file << ": " << *bad << '\n';
+        const bool unread = bad->rfind("cannot be read", 0) == 0 || *bad == "not a recording";
+        err << "replay: " << file << ": " << (unread ? "" : "a damaged recording: ") << *bad << '\n';
         return 2;
     }
     const Recording& recording = std::get<Recording>(decoded);
     if (options.steps) {
         out << "# seed " << recording.seed << ", recorded by roadbound " << recording.version << '\n';
-        for (const auto& [key, value] : recording.stored) out << "pref set " << quoted("key:" + key) << ' ' << value << '\n';
-        out << script_of(recording);
+        for (const auto& [key, value] : recording.stored) out << "pref set " << quote_word("key:" + key) << ' ' << value << '\n';
+        out << recording.script(recording.frame_count());
         return 0;
     }
     if (recording.version != ROADBOUND_VERSION) {
@@ -148,7 +117,7 @@ int run_replay(const ReplayOptions& options, std::ostream& out, std::ostream& er
     ReplayCheck check(recording);
     SimOptions sim;
     sim.script_file = file;
-    sim.script_text = script_of(recording);
+    sim.script_text = recording.script(recording.replayed_frames());
     sim.scenes_dir = options.scenes_dir;
     sim.settings_file = options.settings_file;
     sim.seed = recording.seed;

@@ -21,7 +21,10 @@ public:
     virtual float frame_time(float planned) { return planned; }
     // After each frame, with the real time it ran.
     virtual void framed(float real_dt) = 0;
-    // The run is over (the last step ran, or the game quit).
+    // Asked before every step and frame: true ends the run there (a replay that diverged has
+    // nothing more to compare), as if the script ended.
+    virtual bool stopped() const { return false; }
+    // The run is over (the last step ran, the game quit, or the listener stopped it).
     virtual void finished() = 0;
 };
 

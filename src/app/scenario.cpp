@@ -174,6 +174,24 @@ bool runs_before_open(const std::string& step) {
 
 }  // namespace
 
+std::string quote_word(const std::string& word) {
+    std::string out = "\"";
+    for (const char c : word) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string check_input(const std::vector<std::string>& words, bool opened) {
+    if (words.empty()) return "an empty step";
+    const std::string& step = words[0];
+    if (step == "expect" || step == "fps" || step == "frames" || step == "wait") return "\"" + step + "\" is not an input";
+    if (std::string wrong = check_step(words, 60.0); !wrong.empty()) return wrong;
+    if (!opened && step != "open" && !runs_before_open(step)) return "\"" + step + "\" cannot run before the first open";
+    return "";
+}
+
 std::variant<Script, ScriptError> parse_script(const std::string& text, const std::string& file, bool opened) {
     Script script{file, {}};
     double fps = 60.0;  // as the runner starts

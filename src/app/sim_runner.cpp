@@ -108,6 +108,7 @@ public:
         recorder_.framed(real_dt);
         if (extra_) extra_->framed(real_dt);
     }
+    bool stopped() const override { return extra_ && extra_->stopped(); }
     void finished() override {
         recorder_.finished();
         if (extra_) extra_->finished();
@@ -120,8 +121,10 @@ private:
 
 class SimRunner {
 public:
-    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host, Pilot* pilot)
-        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot) {}
+    SimRunner(Script script, std::ostream& out, bool quiet, RunListener& listener, ScriptHost* host, Pilot* pilot,
+              std::function<std::string(int)> summary)
+        : script_(std::move(script)), out_(out), quiet_(quiet), listener_(listener), host_(host), pilot_(pilot),
+          summary_(std::move(summary)) {}
     ~SimRunner() {
         adnet::AdNetwork::set_sink({});
         if (adnet::AdNetwork::presenter() == &cards_) adnet::AdNetwork::set_presenter(nullptr);
@@ -153,12 +156,17 @@ public:
     int run() {
         listener_.started(*game_);
         if (host_) host_->attach(*game_, listener_);
-        for (const ScriptStep& step : script_.steps) carry_out(step);
-        if (pilot_) fly();
+        for (const ScriptStep& step : script_.steps) {
+            if (listener_.stopped()) break;
+            carry_out(step);
+        }
+        if (pilot_ && !listener_.stopped()) fly();
         if (host_) host_->finished(*game_);
         listener_.finished();
-        out_ << passed_ << " passed, " << failed_ << " failed\n";
-        return failed_ == 0 ? 0 : 1;
+        const int status = failed_ == 0 ? 0 : 1;
+        if (summary_) out_ << summary_(status) << '\n';
+        else out_ << passed_ << " passed, " << failed_ << " failed\n";
+        return status;
     }
 
 private:
@@ -176,7 +184,7 @@ private:
     void fly() {
         int line = script_.steps.empty() ? 0 : script_.steps.back().line;
         std::vector<std::string> lines;
-        while (!game_->has_quit() && pilot_->next(*game_, lines)) {
+        while (!game_->has_quit() && !listener_.stopped() && pilot_->next(*game_, lines)) {
             for (const std::string& text : lines) {
                 ++line;
                 auto parsed = parse_script(text, "pilot", opened_);
@@ -231,7 +239,7 @@ private:
     }
 
     void run_frames(std::uint64_t n) {
-        for (std::uint64_t i = 0; i < n && !game_->has_quit(); ++i) {
+        for (std::uint64_t i = 0; i < n && !game_->has_quit() && !listener_.stopped(); ++i) {
             // Under a full-screen ad card the game stands still: the time passes, no game frame
             // runs (a window still draws, so the card can be closed).
             if (adnet::game_covered()) {
@@ -643,6 +651,7 @@ private:
     RunListener& listener_;
     ScriptHost* host_;
     Pilot* pilot_;
+    std::function<std::string(int)> summary_;
     Game* game_ = nullptr;
     float fps_ = 60.0f;
     bool opened_ = false;
@@ -658,7 +667,8 @@ private:
 int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     auto give_up = [&](const std::string& message) {
         err << message << '\n';
-        out << "0 passed, 0 failed\n";
+        if (options.log_copy) options.log_copy(LogLevel::error, message);
+        out << (options.summary ? options.summary(2) : "0 passed, 0 failed") << '\n';
         return 2;
     };
     std::string text = options.script_text;
@@ -693,14 +703,17 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
     Listeners listeners(recorder, options.listener);
     CrashReport::set_recorder(&recorder);
-    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot);
+    SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot,
+                     options.summary);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;
     game_options.nav_cache_dir = default_nav_cache_dir();
-    game_options.log_sink = [&runner](LogLevel level, std::string_view line) {
+    game_options.log_sink = [&runner, &options](LogLevel level, std::string_view line) {
         CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
         runner.log_line(level, line);
+        if (options.log_copy) options.log_copy(level, line);
     };
     Game game(registry, *library, settings, std::move(game_options));
     runner.attach(game);

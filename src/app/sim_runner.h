@@ -3,11 +3,13 @@
 // transcript and checks the script's expectations.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "app/run_listener.h"
+#include "engine/log.h"
 
 namespace rb {
 
@@ -57,6 +59,11 @@ struct SimOptions {
     std::string prefs_path = ":memory:";
     std::uint64_t seed = 1;
     bool quiet = false;  // only failures and the summary
+    LogLevel log_level = LogLevel::info;  // diagnostic lines below it stay out of the transcript
+    Log::Sink log_copy;  // also hears every diagnostic line the transcript shows (a log file); may be empty
+    // The last line's text instead of "N passed, N failed", for runs that are not tests (the
+    // demo), given the status run_sim returns. Empty: the test summary.
+    std::function<std::string(int status)> summary;
     std::string record_file;  // where the recording of the run goes; empty: nowhere
     // Hears the run after the recorder and gives the frame times (the replay check); not owned.
     RunListener* listener = nullptr;
@@ -65,7 +72,8 @@ struct SimOptions {
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings
-// could not be read. The last line printed on `out` is "N passed, N failed".
+// could not be read. The last line printed on `out` is "N passed, N failed" (or the summary the
+// options give).
 int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace rb

@@ -68,6 +68,21 @@ std::string one_line(std::string_view text, bool quoted) {
 
 std::string for_log(std::string_view text) { return one_line(text, true); }
 
+std::string count_of_values(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+
+// The first few keys of a list, for a report of one line.
+std::string first_keys(const std::vector<std::string>& keys) {
+    constexpr std::size_t shown = 5;
+    std::string out;
+    for (std::size_t i = 0; i < keys.size() && i < shown; ++i) {
+        out += (i ? ", " : "") + for_log(keys[i]);
+    }
+    if (keys.size() > shown) {
+        out += " and " + std::to_string(keys.size() - shown) + " more";
+    }
+    return out;
+}
+
 bool name_exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -255,14 +270,25 @@ void Prefs::CloseDb::operator()(sqlite3* db) const noexcept { sqlite3_close(db);
 
 void Prefs::FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 
-Prefs::Prefs(const Log& log, std::string path) : log_(log), path_(std::move(path)) {
+Prefs::Prefs(const Log& log, std::string path, Clock clock) : log_(log), path_(std::move(path)), clock_(clock) {
     ++writes_;
     if (path_ != memory_path) {
         open_file();
     }
 }
 
-Prefs::~Prefs() = default;
+Prefs::~Prefs() {
+    if (unsaved_.empty()) {
+        return;
+    }
+    retry_unsaved();
+    if (unsaved_.empty()) {
+        log_.info("prefs: " + for_log(path_) + " took the values it was missing as the game closes");
+        return;
+    }
+    log_.error("prefs: " + count_of_values(unsaved_.size()) + " never reached " + for_log(path_) +
+               " and are lost as the game closes (" + first_keys(unsaved_) + ")");
+}
 
 void Prefs::open_file() {
     const fs::path file(path_);
@@ -365,9 +391,13 @@ bool Prefs::set_int(std::string_view key, int32_t value) {
             if (!known) {
                 unsaved_.emplace_back(key);
             }
-            // A full disk fails every write after the first: one report until writes succeed.
-            if (!failing_) {
+            // A full disk fails every write after the first: one report until writes succeed,
+            // and a reminder a minute later at the earliest.
+            if (failing_) {
+                remind_unsaved();
+            } else {
                 failing_ = true;
+                reported_ = clock_();
                 log_.error("prefs: cannot store " + for_log(key) + " = " + std::to_string(value) + " in " +
                            for_log(path_) + " (" + one_line(sqlite3_errstr(rc), false) +
                            "); the game goes on with the value in memory, and stores it with the next write "
@@ -389,17 +419,26 @@ bool Prefs::set_int(std::string_view key, int32_t value) {
 
 void Prefs::store_unsaved(std::string_view just_written) {
     std::erase(unsaved_, just_written);
-    std::size_t left = 0;
-    for (std::string& key : unsaved_) {
-        if (write_row(key, get_int(key)) != SQLITE_DONE) {
-            unsaved_[left++] = std::move(key);
-        }
-    }
-    unsaved_.resize(left);
+    retry_unsaved();
     if (unsaved_.empty()) {
         failing_ = false;
         log_.info("prefs: " + for_log(path_) + " takes writes again; every value is stored");
     }
+}
+
+void Prefs::retry_unsaved() {
+    // Each key is moved at most once and never onto itself, so every key that stays is whole.
+    std::erase_if(unsaved_, [this](const std::string& key) { return write_row(key, get_int(key)) == SQLITE_DONE; });
+}
+
+void Prefs::remind_unsaved() {
+    const auto now = clock_();
+    if (now - reported_ < reminder_interval) {
+        return;
+    }
+    reported_ = now;
+    log_.error("prefs: " + for_log(path_) + " still takes no writes: " + count_of_values(unsaved_.size()) +
+               " only in memory, lost if the game closes before a write succeeds (" + first_keys(unsaved_) + ")");
 }
 
 std::string Prefs::default_path() {

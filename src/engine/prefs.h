@@ -5,6 +5,7 @@
 // set_int returns, so a crash, a kill or a power loss loses no write that returned true.
 // Main thread only.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,8 +27,12 @@ public:
     // Opens or creates the store at `path` (":memory:" keeps nothing). Never fails: problems are
     // reported on `log` and the store then works from defaults (in memory if the file can't be
     // used). A file that is not a readable store is moved aside as `<path>.broken-<n>`.
-    // `log` must outlive the store: failed writes are reported on it later.
-    Prefs(const Log& log, std::string path);
+    // `log` must outlive the store: failed writes are reported on it later. `clock` paces the
+    // reminders of values not yet stored (tests pass their own).
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    Prefs(const Log& log, std::string path, Clock clock = &std::chrono::steady_clock::now);
+    // Tries once more to store what earlier writes could not; what is still only in memory is
+    // reported, since it is lost with this object.
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
@@ -38,8 +43,12 @@ public:
     // Committed (durable) before it returns true. On failure (disk full, I/O error) the stored
     // state stays as it was and false is returned; get_int still returns the new value, so the
     // game goes on with it, and the next write that succeeds stores it too. The first failure
-    // is logged as one error line; further ones are not, until every value is stored again.
+    // is logged as one error line; while writes go on failing, a failed write at least a
+    // minute after the last report logs how many values are only in memory.
     bool set_int(std::string_view key, int32_t value);
+    // How many values get_int returns that the file does not hold (a full disk).
+    std::size_t unsaved() const { return unsaved_.size(); }
+    static constexpr std::chrono::seconds reminder_interval{60};
 
     const std::string& path() const { return path_; }
     // False when values last only as long as this object: ":memory:", or a file that could not
@@ -79,6 +88,10 @@ private:
     int write_row(std::string_view key, int32_t value);
     // After a write succeeded: stores the values earlier writes could not.
     void store_unsaved(std::string_view just_written);
+    // Writes every unstored value again; keeps the keys that still fail.
+    void retry_unsaved();
+    // While writes fail: how many values are only in memory, once per reminder interval.
+    void remind_unsaved();
     bool move_aside(const std::string& reason);
 
     const Log& log_;
@@ -89,6 +102,8 @@ private:
     Statement upsert_;
     std::vector<std::string> unsaved_;  // keys whose value in the cache is not stored
     bool failing_ = false;              // a failure was reported and not all is stored yet
+    Clock clock_;
+    std::chrono::steady_clock::time_point reported_{};  // the last report of unstored values
     static inline std::uint64_t writes_ = 0;  // main thread only, as every store
 };
 

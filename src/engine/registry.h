@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/asset_files.h"
 #include "engine/component.h"
 #include "engine/value_type.h"
 
@@ -51,6 +52,10 @@ public:
     virtual const ClipLibrary& clips() const = 0;
     // The heights of a picture of the scenes folder ("textures/NAME.png"), or null with `error`.
     virtual std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const = 0;
+    // What is wrong with the file `file` names (relative to the scenes folder) as `kind`: it
+    // leads out of the folder, is no regular file, or is beyond the limits of its kind (see
+    // AssetFiles); empty when nothing is, a missing file included.
+    virtual std::string asset_problem(std::string_view file, AssetKind kind) const = 0;
 
 protected:
     ~SceneCheck() = default;

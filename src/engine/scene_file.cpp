@@ -339,6 +339,9 @@ private:
         std::shared_ptr<const HeightMap> height_map(std::string_view file, std::string& error) const override {
             return builder_.library_.height_maps_.get(file, error);
         }
+        std::string asset_problem(std::string_view file, AssetKind kind) const override {
+            return builder_.library_.asset_problem(file, kind);
+        }
 
     private:
         SceneBuilder& builder_;
@@ -870,9 +873,18 @@ private:
 // --- the library ---
 
 SceneLibrary::SceneLibrary(const fs::path& dir, const Registry& registry, const Settings& settings)
-    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir) {}
+    : dir_(dir), registry_(registry), settings_(settings), height_maps_(dir), assets_(dir) {}
 
 SceneLibrary::~SceneLibrary() = default;
+
+std::string SceneLibrary::asset_problem(std::string_view file, AssetKind kind) const {
+    std::pair<AssetKind, std::string> key{kind, std::string(file)};
+    if (auto it = asset_problems_.find(key); it != asset_problems_.end()) return it->second;
+    std::string problem;
+    assets_.check(file, kind, problem);
+    asset_problems_.emplace(std::move(key), problem);
+    return problem;
+}
 
 bool SceneLibrary::has_scene(int index) const {
     return index >= 0 && index < build_size() && scenes_[static_cast<std::size_t>(index)] != nullptr;

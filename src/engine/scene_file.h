@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/asset_files.h"
 #include "engine/audio/clip_library.h"
 #include "engine/entity.h"
 #include "engine/render/height_map.h"
@@ -71,6 +72,8 @@ private:
     struct SceneDoc;
     friend class SceneBuilder;
     SceneLibrary(const std::filesystem::path& dir, const Registry& registry, const Settings& settings);
+    // See SceneCheck::asset_problem.
+    std::string asset_problem(std::string_view file, AssetKind kind) const;
 
     std::filesystem::path dir_;
     const Registry& registry_;
@@ -83,6 +86,9 @@ private:
     ClipLibrary clips_;
     // Terrain heights, read when a scene check first asks for them.
     mutable HeightMapLibrary height_maps_;
+    // The files scenes name, each measured once: what is wrong with it, by kind and path.
+    AssetFiles assets_;
+    mutable std::map<std::pair<AssetKind, std::string>, std::string, std::less<>> asset_problems_;
     // Each scene was built once to check it; its first opening takes that build.
     mutable std::vector<std::vector<std::unique_ptr<Entity>>> first_builds_;
 };

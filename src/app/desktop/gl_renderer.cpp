@@ -8,6 +8,7 @@
 #include <stb_image.h>
 
 #include "app/desktop/gl.h"
+#include "engine/asset_files.h"
 #include "engine/entity.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
@@ -205,7 +206,8 @@ int GlRenderer::mesh_for(std::string_view name) {
     const bool two_sided = name == "plane" || name == "quad";
     if (!data) {
         std::string error = "is neither a primitive nor an OBJ file";
-        if (name.ends_with(".obj")) data = load_obj(scenes_dir_ / name, error);
+        if (name.ends_with(".obj"))
+            if (const auto file = AssetFiles(scenes_dir_).check(name, AssetKind::mesh, error)) data = load_obj(*file, error);
         if (!data) {
             log_.warning("mesh \"" + std::string(name) + "\" " + error + "; a box is drawn instead");
             const int box = mesh_ids_.find("box")->second;
@@ -225,9 +227,13 @@ int GlRenderer::terrain_mesh_for(const std::string& heights, const glm::vec3& si
     int columns = 0, rows = 0;
     if (!heights.empty()) {
         int channels = 0;
-        stbi_us* pixels = stbi_load_16((scenes_dir_ / heights).string().c_str(), &columns, &rows, &channels, 1);
+        std::string error;
+        const auto file = AssetFiles(scenes_dir_).check(heights, AssetKind::height_map, error);
+        stbi_us* pixels = file ? stbi_load_16(file->string().c_str(), &columns, &rows, &channels, 1) : nullptr;
         if (!pixels) {
-            log_.warning("terrain heights \"" + heights + "\" cannot be read (" + stbi_failure_reason() + "); the tile is flat");
+            log_.warning("terrain heights \"" + heights + "\" cannot be read (" + (file ? stbi_failure_reason() : error) +
+                         "); the tile is flat");
+            columns = rows = 0;
         } else {
             // A finer grid than 257 x 257 adds nothing a player sees at driving height.
             const int step = std::max(1, std::max(columns, rows) / 256);
@@ -252,13 +258,17 @@ unsigned GlRenderer::texture(std::string_view relative_path, bool warn_absent) {
     if (relative_path.empty()) return 0;
     if (auto it = textures_.find(relative_path); it != textures_.end()) return it->second;
     int w = 0, h = 0, channels = 0;
-    const std::string file = (scenes_dir_ / relative_path).string();
+    // Inside the scenes folder and measured from its header before it is decoded.
+    std::string error;
+    const auto found = AssetFiles(scenes_dir_).check(relative_path, AssetKind::texture, error);
+    const std::string file = found ? found->string() : std::string();
     stbi_set_flip_vertically_on_load(0);
-    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels = found ? stbi_load(file.c_str(), &w, &h, &channels, 4) : nullptr;
     GLuint id = 0;
     if (!pixels) {
-        if (warn_absent || std::filesystem::exists(file))
-            log_.warning("texture \"" + std::string(relative_path) + "\" cannot be read (" + stbi_failure_reason() + ")");
+        if (!found || warn_absent || std::filesystem::exists(file))
+            log_.warning("texture \"" + std::string(relative_path) + "\" cannot be read (" +
+                         (found ? stbi_failure_reason() : error) + ")");
     } else {
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);

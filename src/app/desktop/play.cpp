@@ -39,10 +39,6 @@
 #include "app/web/page.h"
 #endif
 
-#ifndef ROADBOUND_FONT_FILE
-#error "ROADBOUND_FONT_FILE must name the TrueType font the UI is drawn with"
-#endif
-
 namespace rb {
 
 namespace {
@@ -75,7 +71,9 @@ public:
     bool start(const Log& log, std::string& error) {
         renderer_ = std::make_unique<GlRenderer>(options_.scenes_dir, log);
         if (!renderer_->init(error)) return false;
-        ui_ = std::make_unique<UiLayer>(*renderer_, ROADBOUND_FONT_FILE);
+        const std::string font = default_font_file();
+        if (font.empty()) log.warning("no TrueType font found (fonts-dejavu-core); the UI draws with its small built-in font");
+        ui_ = std::make_unique<UiLayer>(*renderer_, font);
         ui_->load_fonts();
         window_->start_imgui();
         std::string sound_error;
@@ -331,6 +329,25 @@ private:
     std::string screenshot_error_;
 };
 
+// Every line goes to a crash report's copy; those at the level asked for to standard error and
+// the log file.
+Log::Sink log_sink_for(const PlayOptions& options) {
+    return [&options](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
+        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+        if (options.log_copy) options.log_copy(level, line);
+    };
+}
+
+// A failure is told on standard error and kept in the log, where a player who started the game
+// from a menu finds it.
+void report(const PlayOptions& options, const std::string& message) {
+    std::cerr << message << '\n';
+    if (options.log_copy) options.log_copy(LogLevel::error, message);
+}
+
 // A window's game from its first frame to its last: the scenes, the game and its recording,
 // kept together on the heap so a browser can run its frames after run_play has returned.
 class Session {
@@ -339,7 +356,7 @@ public:
                                           WallClock::time_point process_start, int& status) {
         auto read = Settings::read_file(options.settings_file);
         if (auto* bad = std::get_if<SettingsError>(&read)) {
-            std::cerr << bad->message << '\n';
+            report(options, bad->message);
             status = 2;
             return nullptr;
         }
@@ -347,7 +364,7 @@ public:
         std::vector<SceneError> errors;
         session->library_ = SceneLibrary::load(options.scenes_dir, game_registry(), session->settings_, errors);
         if (!errors.empty() || !session->library_) {
-            for (const SceneError& e : errors) std::cerr << options.scenes_dir << "/" << e.text() << '\n';
+            for (const SceneError& e : errors) report(options, options.scenes_dir + "/" + e.text());
             status = 2;
             return nullptr;
         }
@@ -355,6 +372,8 @@ public:
         game_options.prefs_path = options.prefs_path;
         game_options.seed = options.seed;
         game_options.nav_cache_dir = default_nav_cache_dir();
+        // The sink reads the session's own copy of the options, which lives as long as the game.
+        game_options.log_sink = log_sink_for(session->options_);
         CrashReport::set_recorder(&session->recorder_);
         session->game_ = std::make_unique<Game>(game_registry(), *session->library_, session->settings_, std::move(game_options));
         // The simulated networks start as in a new process.
@@ -379,13 +398,13 @@ public:
         CrashReport::set_recorder(nullptr);
         int status = 0;
         if (!options_.record_file.empty() && !recorder_.write_file(options_.record_file)) {
-            std::cerr << "roadbound: cannot write the recording to " << options_.record_file << '\n';
+            report(options_, "roadbound: cannot write the recording to " + options_.record_file);
             status = 2;
         }
         adnet::AdNetwork::set_presenter(nullptr);
         desktop_->report_stats(std::cout, process_start_);
         if (desktop_->screenshot_failed()) {
-            std::cerr << "roadbound: " << desktop_->screenshot_error() << '\n';
+            report(options_, "roadbound: " + desktop_->screenshot_error());
             status = 2;
         }
         return status;
@@ -433,8 +452,9 @@ int run_play(const PlayOptions& options) {
     }
     auto desktop = std::make_unique<Desktop>(options, std::move(window));
     Log start_log;
+    start_log.set_sink(log_sink_for(options));
     if (!desktop->start(start_log, error)) {
-        std::cerr << "roadbound: the window cannot draw: " << error << '\n';
+        report(options, "roadbound: the window cannot draw: " + error);
         return 2;
     }
     if (!options.script.empty()) {
@@ -446,12 +466,14 @@ int run_play(const PlayOptions& options) {
         sim.seed = options.seed;
         sim.quiet = options.quiet;
         sim.record_file = options.record_file;
+        sim.log_level = options.log_level;
+        sim.log_copy = options.log_copy;
         sim.host = desktop.get();
         const int status = run_sim(sim, std::cout, std::cerr);
         adnet::AdNetwork::set_presenter(nullptr);
         desktop->report_stats(std::cout, process_start);
         if (desktop->screenshot_failed()) {
-            std::cerr << "roadbound: " << desktop->screenshot_error() << '\n';
+            report(options, "roadbound: " + desktop->screenshot_error());
             return 2;
         }
         return status;

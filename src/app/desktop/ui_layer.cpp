@@ -47,10 +47,13 @@ void UiLayer::load_fonts() {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     fonts_.clear();
+    font_sizes_.clear();
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
     for (float size : atlas_sizes) {
+        // ImGui asserts on a file it cannot open: an empty name is never passed on.
+        if (font_file_.empty()) break;
         ImFont* font = io.Fonts->AddFontFromFileTTF(font_file_.c_str(), size, &config);
         if (!font) break;
         fonts_.push_back(font);

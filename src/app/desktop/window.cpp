@@ -5,6 +5,10 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "app/app_icon.h"
 #include "app/desktop/gl.h"
 
 namespace rb {
@@ -53,6 +57,14 @@ std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, boo
         error = SDL_GetError();
         SDL_Quit();
         return nullptr;
+    }
+    // The task bar's picture of the window (SDL copies the pixels).
+    constexpr int icon_size = 64;
+    std::vector<std::uint8_t> icon_pixels = AppIcon::draw(icon_size);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(icon_pixels.data(), icon_size, icon_size, 32, icon_size * 4,
+                                                               SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {

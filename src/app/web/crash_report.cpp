@@ -18,6 +18,7 @@ namespace {
 
 struct Kept {
     std::string version;
+    std::string log_file;
     std::vector<std::string> lines = std::vector<std::string>(CrashReport::kept_log_lines);
     std::size_t next_line = 0;
     std::size_t line_count = 0;
@@ -42,7 +43,8 @@ void on_terminate() {
         }
     }
     Kept& k = kept();
-    std::fprintf(stderr, "roadbound: crashed (%s); roadbound %s; the last log lines:\n", reason, k.version.c_str());
+    std::fprintf(stderr, "roadbound: crashed (%s); roadbound %s%s%s; the last log lines:\n", reason, k.version.c_str(),
+                 k.log_file.empty() ? "" : "; log in ", k.log_file.c_str());
     const std::size_t first = (k.next_line + CrashReport::kept_log_lines - k.line_count) % CrashReport::kept_log_lines;
     for (std::size_t i = 0; i < k.line_count; ++i)
         std::fprintf(stderr, "  %s\n", k.lines[(first + i) % CrashReport::kept_log_lines].c_str());
@@ -68,6 +70,8 @@ void CrashReport::keep_log_line(LogLevel level, std::string_view line) {
     if (k.line_count < kept_log_lines) ++k.line_count;
 }
 
+void CrashReport::set_log_file(const std::string& path) { kept().log_file = path; }
+
 std::string CrashReport::folder() { return {}; }
 
 std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
@@ -77,7 +81,8 @@ std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return nullptr;
     const std::string kind = text.substr(0, colon);
-    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate") return nullptr;
+    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate" && kind != "segv-in-report")
+        return nullptr;
     std::uint64_t frames = 0;
     const char* first = text.data() + colon + 1;
     const char* last = text.data() + text.size();
@@ -95,7 +100,8 @@ void CrashDrill::finished() { crash(); }
 void CrashDrill::crash() const {
     if (kind_ == "terminate") throw std::runtime_error("crash drill");
     if (kind_ == "abort") std::abort();
-    // The signals' faults are one WebAssembly trap here.
+    // The signals' faults (and a fault in the report, which has no handler here) are one
+    // WebAssembly trap.
     __builtin_trap();
 }
 

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "engine/asset_files.h"
+
 namespace rb {
 
 namespace {
@@ -94,6 +96,8 @@ bool parse_wav(std::span<const unsigned char> bytes, AudioClip& clip, std::strin
 }
 
 bool read_wav(const std::filesystem::path& file, AudioClip& clip, std::string& problem) {
+    // Measured before a byte is read: a pipe would block, a huge file fill the memory.
+    if (!AssetFiles::fits(file, AssetKind::clip, problem)) return false;
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);

@@ -24,6 +24,7 @@ struct AudioClip {
 // Reads the bytes of a WAV file into `clip`; on failure returns false and says why in `problem`
 // (the clip is left empty).
 bool parse_wav(std::span<const unsigned char> bytes, AudioClip& clip, std::string& problem);
+// A regular file of at most AssetFiles::max_clip_bytes.
 bool read_wav(const std::filesystem::path& file, AudioClip& clip, std::string& problem);
 
 // The bytes of a PCM 16-bit WAV file holding `clip`.

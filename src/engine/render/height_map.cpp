@@ -22,6 +22,7 @@ bool plain_texture_path(std::string_view file) {
 }  // namespace
 
 std::shared_ptr<const HeightMap> HeightMapLibrary::read(const std::filesystem::path& path, std::string& error) {
+    if (!AssetFiles::fits(path, AssetKind::height_map, error)) return nullptr;
     int columns = 0, rows = 0, channels = 0;
     stbi_us* pixels = stbi_load_16(path.string().c_str(), &columns, &rows, &channels, 1);
     if (!pixels) {
@@ -49,7 +50,7 @@ std::shared_ptr<const HeightMap> HeightMapLibrary::get(std::string_view file, st
     }
     Entry entry;
     if (!plain_texture_path(file)) entry.error = "a height map is a picture \"textures/NAME.png\" of the scenes folder";
-    else entry.map = read(dir_ / file, entry.error);
+    else if (const auto found = assets_.check(file, AssetKind::height_map, entry.error)) entry.map = read(*found, entry.error);
     error = entry.error;
     auto map = entry.map;
     entries_.emplace(std::string(file), std::move(entry));

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/asset_files.h"
+
 namespace rb {
 
 struct HeightMap {
@@ -20,12 +22,13 @@ struct HeightMap {
 // Reads each picture once; the scene checks of every build share what was read.
 class HeightMapLibrary {
 public:
-    explicit HeightMapLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit HeightMapLibrary(std::filesystem::path dir) : dir_(std::move(dir)), assets_(dir_) {}
     // The heights of `file` ("textures/NAME.png", relative to the scenes folder), or null with
-    // `error` saying why it cannot be read (a path leaving the textures folder is refused).
+    // `error` saying why it cannot be read (a path leaving the textures folder, by name or by a
+    // link, is refused, and so is a picture beyond AssetFiles::max_height_map_side).
     std::shared_ptr<const HeightMap> get(std::string_view file, std::string& error);
 
-    // Reads a picture file directly (tests, tools).
+    // Reads a picture file directly (tests, tools); its size is read from its header first.
     static std::shared_ptr<const HeightMap> read(const std::filesystem::path& path, std::string& error);
 
 private:
@@ -34,6 +37,7 @@ private:
         std::string error;
     };
     std::filesystem::path dir_;
+    AssetFiles assets_;
     std::map<std::string, Entry, std::less<>> entries_;
 };
 

@@ -25,6 +25,9 @@ public:
     Material& material() { return material_; }
     const Material& material() const { return material_; }
 
+    // When the scene is read: an OBJ mesh and the texture stay inside the scenes folder and
+    // within the limits of their kinds.
+    void check(SceneCheck& report);
     static void describe(Describe<Renderer>& d);
 
 private:

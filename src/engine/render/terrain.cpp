@@ -44,6 +44,9 @@ bool Terrain::collision_mesh(std::vector<glm::vec3>& vertices, std::vector<int>&
 void Terrain::check(SceneCheck& report) {
     if (!(size.x > 0.0f) || !(size.z > 0.0f) || !(size.y >= 0.0f))
         report.error("/size", "a terrain's x and z extents must be above 0 and its max height at least 0");
+    if (!texture.empty())
+        if (std::string problem = report.asset_problem(texture, AssetKind::texture); !problem.empty())
+            report.error("/texture", "the texture \"" + texture + "\" " + problem);
     if (heights.empty()) {
         height_map_.reset();
         return;

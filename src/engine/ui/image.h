@@ -15,6 +15,11 @@ public:
     std::string sprite;
     glm::vec4 color{1.0f};
 
+    // "sprites/NAME.png" of the scenes folder, which the window draws.
+    static std::string sprite_file(const std::string& name) { return "sprites/" + name + ".png"; }
+    // When the scene is read: the sprite stays inside the scenes folder and within a texture's
+    // limits.
+    void check(SceneCheck& report);
     static void describe(Describe<Image>& d);
 };
 

@@ -29,6 +29,12 @@ void Crosshair::late_update() {
     img->set_enabled(!hidden);
 }
 
+void Crosshair::check(SceneCheck& report) {
+    if (image.empty()) return;
+    if (std::string problem = report.asset_problem(Image::sprite_file(image), AssetKind::texture); !problem.empty())
+        report.error("/image", "the sprite \"" + image + "\" (" + Image::sprite_file(image) + ") " + problem);
+}
+
 void Crosshair::describe(Describe<Crosshair>& d) {
     d.field<&Crosshair::image>("image");
     d.field<&Crosshair::hide_on_zoom>("hide_on_zoom");

@@ -22,6 +22,8 @@ public:
     // it shows or hides.
     void late_update() override;
 
+    // When the scene is read: the sprite it draws stays inside the scenes folder (see Image).
+    void check(SceneCheck& report);
     static void describe(Describe<Crosshair>& d);
 
 private:

@@ -62,13 +62,36 @@ bool write_png(const std::string& file, int width, int height, std::string& erro
     return true;
 }
 
+// Every line goes to a crash report's copy; those at the level asked for to standard error and
+// the log file.
+Log::Sink log_sink_for(const PlayOptions& options) {
+    return [&options](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
+        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+        if (options.log_copy) options.log_copy(level, line);
+    };
+}
+
+// A failure is told on standard error and kept in the log, where a player who started the game
+// from a menu finds it.
+void report(const PlayOptions& options, const std::string& message) {
+    std::cerr << message << '\n';
+    if (options.log_copy) options.log_copy(LogLevel::error, message);
+}
+
 // Everything on screen, and the loop that runs the game in it.
 class Desktop : public ScriptHost {
 public:
     Desktop(const PlayOptions& options, std::unique_ptr<Window> window)
-        : options_(options), window_(std::move(window)) {}
+        : options_(options), window_(std::move(window)) {
+        log_.set_sink(log_sink_for(options_));
+    }
 
-    bool start(const Log& log, std::string& error) {
+    // The drawing's and the sound's own lines go to `log_`, which lives as long as they do.
+    bool start(std::string& error) {
+        const Log& log = log_;
         renderer_ = std::make_unique<GlRenderer>(options_.scenes_dir, log);
         if (!renderer_->init(error)) return false;
         const std::string font = default_font_file();
@@ -308,6 +331,7 @@ private:
     }
 
     const PlayOptions options_;  // a copy: a browser runs the frames after run_play returned
+    Log log_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderer> renderer_;  // declared after the window: freed while its context lives
     std::unique_ptr<UiLayer> ui_;
@@ -328,25 +352,6 @@ private:
     WallClock::time_point first_frame_at_, last_frame_at_, scene_first_frame_at_;
     std::string screenshot_error_;
 };
-
-// Every line goes to a crash report's copy; those at the level asked for to standard error and
-// the log file.
-Log::Sink log_sink_for(const PlayOptions& options) {
-    return [&options](LogLevel level, std::string_view line) {
-        CrashReport::keep_log_line(level, line);
-        if (level < options.log_level) return;
-        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
-        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
-        if (options.log_copy) options.log_copy(level, line);
-    };
-}
-
-// A failure is told on standard error and kept in the log, where a player who started the game
-// from a menu finds it.
-void report(const PlayOptions& options, const std::string& message) {
-    std::cerr << message << '\n';
-    if (options.log_copy) options.log_copy(LogLevel::error, message);
-}
 
 // A window's game from its first frame to its last: the scenes, the game and its recording,
 // kept together on the heap so a browser can run its frames after run_play has returned.
@@ -451,9 +456,7 @@ int run_play(const PlayOptions& options) {
         return play_no_display;
     }
     auto desktop = std::make_unique<Desktop>(options, std::move(window));
-    Log start_log;
-    start_log.set_sink(log_sink_for(options));
-    if (!desktop->start(start_log, error)) {
+    if (!desktop->start(error)) {
         report(options, "roadbound: the window cannot draw: " + error);
         return 2;
     }

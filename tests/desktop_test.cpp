@@ -1,5 +1,6 @@
 // The desktop front end's parts that need no display: primitive meshes, OBJ files and terrain
-// grids, the sound mixer's arithmetic, and the ad cards' queue and results.
+// grids, the sound mixer's arithmetic, the ad cards' queue and results, and SDL's mouse and
+// finger events through the input mapper and the widgets (Dear ImGui draws into memory only).
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,27 @@
 #include <SDL.h>
 #include <glm/geometric.hpp>
 
+#include <imgui.h>
+
 #include "app/desktop/ad_cards.h"
 #include "app/desktop/audio_mix.h"
+#include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
 #include "app/desktop/mesh_data.h"
+#include "app/desktop/ui_layer.h"
 #include "app/desktop/ui_scale.h"
+#include "app/desktop/ui_shapes.h"
+#include "app/input_steps.h"
+#include "app/run_listener.h"
+#include "engine/game.h"
 #include "engine/input.h"
+#include "engine/scene_file.h"
+#include "engine/settings.h"
+#include "engine/ui/hold_button.h"
+#include "engine/ui/mini_map.h"
+#include "game/register_game_types.h"
+#include "support/scene_lookup.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -302,6 +318,253 @@ TEST(InputMapping, KeysAndPadSetTheDrivingAxesAndTheDeviceUsedLastWins) {
     feed(mapper.read(), input);
     EXPECT_TRUE(input.key_held(Key::reload));
     EXPECT_FALSE(input.key_held(Key::crouch));
+}
+
+// Corners: never a radius between zero and a pixel (ImGui divides by a segment count of zero
+// there), never more than fits the rectangle with a pixel to spare.
+TEST(UiShapes, CornersUnderAPixelAreSquareAndTheRestFit) {
+    struct Case {
+        float w, h, rounding, radius;
+    };
+    const Case cases[] = {
+        {200, 60, 7.2f, 7.2f},  {6.0000005f, 6.0000005f, 3, 1}, {2.0000001f, 40, 3, 0}, {5.9f, 5.9f, 3, 0},
+        {10, 10, 9, 3},         {-10, 10, 9, 3},                 {40, 40, 0.3f, 0},      {40, 40, NAN, 0},
+        {NAN, 40, 3, 0},        {40, 40, -5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " rounded " << c.rounding);
+        EXPECT_NEAR(corner_radius(c.w, c.h, c.rounding), c.radius, 1e-5f);
+    }
+}
+
+// ImGui's own arithmetic on the shapes: the sizes that killed the window (bars of far creatures
+// two pixels and a hair high or wide) draw, and nothing under a pixel or not a number adds a
+// vertex.
+TEST(UiShapes, ShrunkenRoundedRectanglesDrawAndSliversAreLeftOut) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no settings file in the working folder
+    io.DisplaySize = ImVec2(1280, 720);
+    io.Fonts->Build();
+    ImGui::NewFrame();
+    ImDrawList& draw = *ImGui::GetBackgroundDrawList();
+    for (float side = 1.9f; side < 8.0f; side += 0.013f) {
+        fill_rect(draw, ImVec2(100, 100), ImVec2(100 + side, 100 + side * 0.5f + 1.7f), 0xffffffffu, 3);
+        outline_rect(draw, ImVec2(100, 100), ImVec2(100 + side, 104 + side), 0xffffffffu, 3, 2);
+    }
+    // Two pixels and a float step: ImGui alone would round it with a radius of 5e-7 px.
+    fill_rect(draw, ImVec2(10, 10), ImVec2(12.000001f, 12.000001f), 0xffffffffu, 3);
+    const int drawn = draw.VtxBuffer.Size;
+    EXPECT_GT(drawn, 0);
+    fill_rect(draw, ImVec2(10, 10), ImVec2(10.5f, 40), 0xffffffffu, 3);
+    fill_rect(draw, ImVec2(10, 10), ImVec2(NAN, 40), 0xffffffffu, 3);
+    outline_rect(draw, ImVec2(10, 10), ImVec2(40, 10.9f), 0xffffffffu, 3, 2);
+    EXPECT_EQ(draw.VtxBuffer.Size, drawn);
+    ImGui::EndFrame();
+    ImGui::DestroyContext();
+}
+
+// The map turns with its centre: what lies ahead is up whichever way the centre faces, the
+// right side right, and `range` metres reach the edge.
+TEST(MiniMapPlace, AheadIsUpAndRangeReachesTheEdge) {
+    MiniMap map;
+    map.range = 20;
+    struct Case {
+        glm::vec3 forward, point;
+        glm::vec2 placed;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 0, 20}, {0, -1}},     {{0, 0, 1}, {10, 5, 0}, {0.5f, 0}},   {{0, 0, 1}, {0, 0, -40}, {0, 2}},
+        {{1, 0, 0}, {10, 0, 0}, {0, -0.5f}},  {{1, 0, 0}, {0, 0, -10}, {0.5f, 0}},  {{0, -1, 0}, {0, 0, 10}, {0, -0.5f}},
+        {{0, 0.5f, -2}, {-10, 0, 0}, {0.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "forward " << c.forward.x << "," << c.forward.y << "," << c.forward.z);
+        const glm::vec2 v = map.place({0, 3, 0}, c.forward, c.point);
+        EXPECT_NEAR(v.x, c.placed.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.placed.y, 1e-5f);
+    }
+}
+
+SDL_Event mouse_button(bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouse_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+// Window pixels of the 1280 x 720 window, as SDL gives them: a share of the width and height.
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x / 1280.0f;
+    e.tfinger.y = y / 720.0f;
+    return e;
+}
+
+// The run's inputs as the window tells them, to count what reached the game.
+class HeardSteps : public RunListener {
+public:
+    void started(Game&) override {}
+    void acted(const std::vector<std::string>& words) override {
+        std::string line;
+        for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+        lines.push_back(line);
+    }
+    void framed(float) override {}
+    void finished() override {}
+    long count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
+    std::vector<std::string> lines;
+};
+
+// A screen of buttons: Press (shows Shown), Video (its text on a child without a Rect, shows
+// Watched), and the two hold buttons Left and Throttle.
+constexpr const char* pointer_scene = R"([
+  { "name": "Press", "components": [ { "type": "Rect", "fields": { "rect": [40, 600, 200, 80] } },
+      { "type": "Label", "fields": { "text": "Press" } },
+      { "type": "Button", "fields": { "onClick": [ { "target": "Shown", "component": "Panel", "handler": "show" } ] } } ] },
+  { "name": "Video", "components": [ { "type": "Rect", "fields": { "rect": [500, 300, 200, 60] } },
+      { "type": "Button", "fields": { "onClick": [ { "target": "Watched", "component": "Panel", "handler": "show" } ] } } ],
+    "children": [ { "name": "Label", "components": [ { "type": "Label", "fields": { "text": "Watch" } } ] } ] },
+  { "name": "Left", "components": [ { "type": "Rect", "fields": { "rect": [20, 400, 140, 140] } },
+      { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },
+  { "name": "Throttle", "components": [ { "type": "Rect", "fields": { "rect": [1100, 400, 140, 140] } },
+      { "type": "HoldButton", "fields": { "axis": "Vertical", "value": 1 } } ] },
+  { "name": "Shown", "active": false, "components": [ { "type": "Panel" } ] },
+  { "name": "Watched", "active": false, "components": [ { "type": "Panel" } ] }
+])";
+
+// SDL's events through the mapper and the widgets, frame by frame as the window runs them: the
+// events of a frame, the pointers gathered, the widgets laid out and pressed, the game's frame.
+class PointerPresses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.ok());
+        std::ofstream(temp_.file("build.json")) << R"({ "scenes": ["s.json"] })";
+        std::ofstream(temp_.file("s.json")) << R"({ "entities": )" << pointer_scene << " }";
+        std::vector<SceneError> errors;
+        library_ = SceneLibrary::load(temp_.path(), game_registry(), settings_, errors);
+        ASSERT_TRUE(errors.empty()) << errors.front().text();
+        GameOptions options;
+        options.log_sink = [](LogLevel, std::string_view) {};
+        game_ = std::make_unique<Game>(game_registry(), *library_, settings_, std::move(options));
+        ASSERT_TRUE(game_->scenes().open_now(0));
+        steps_.attach(*game_, heard_);
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // no settings file in the working folder
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+        ui_ = std::make_unique<UiLayer>(renderer_, ROADBOUND_FONT_FILE);
+        ui_->load_fonts();
+        frame();
+    }
+    void TearDown() override {
+        ui_.reset();
+        if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+    }
+
+    // One frame with these events before it.
+    void frame(std::initializer_list<SDL_Event> events = {}) {
+        for (const SDL_Event& e : events) mapper_.handle(e, 1280, 720);
+        mapper_.refresh_pointers();
+        ImGui::NewFrame();
+        ui_->draw(game_->scenes(), nullptr, 1280, 720, mapper_.pointers(), UiLayer::Input::live, steps_);
+        ImGui::EndFrame();
+        game_->frame(1.0f / 60.0f);
+    }
+    bool active(const char* path) { return test::entity_at(game_->scenes(), path).active_self(); }
+    float axis(const char* name) { return game_->input().axis(name); }
+    bool held(const char* path) { return test::component_at<HoldButton>(game_->scenes(), path).held(); }
+
+    test::TempDir temp_{"rb-pointer-test"};
+    Settings settings_;
+    std::unique_ptr<SceneLibrary> library_;
+    std::unique_ptr<Game> game_;
+    HeardSteps heard_;
+    InputSteps steps_;
+    Log log_;
+    GlRenderer renderer_{temp_.path(), log_};  // never given a GL context: the scene has no sprites
+    std::unique_ptr<UiLayer> ui_;
+    InputMapper mapper_;
+};
+
+TEST_F(PointerPresses, AFingerTapPressesTheButtonItLiftsFrom) {
+    // Down in one frame, up in the next: the mouse never moved, so the release must be taken
+    // where the finger came up, not where the mouse last was.
+    frame({mouse_motion(900, 100)});
+    frame({finger(SDL_FINGERDOWN, 7, 140, 640)});
+    EXPECT_FALSE(active("Shown"));
+    frame({finger(SDL_FINGERUP, 7, 140, 640)});
+    EXPECT_TRUE(active("Shown"));
+    EXPECT_EQ(heard_.count("click Press"), 1);
+    // A tap within one frame, and one on the button whose text comes from its child.
+    frame({finger(SDL_FINGERDOWN, 8, 600, 330), finger(SDL_FINGERUP, 8, 600, 330)});
+    EXPECT_TRUE(active("Watched"));
+    EXPECT_EQ(heard_.count("click Video"), 1);
+    // A touch SDL makes up from the mouse is not a second press.
+    SDL_Event from_mouse = finger(SDL_FINGERDOWN, 0, 140, 640);
+    from_mouse.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    SDL_Event lifted = from_mouse;
+    lifted.type = SDL_FINGERUP;
+    frame({from_mouse, lifted});
+    EXPECT_EQ(heard_.count("click Press"), 1);
+    // A finger that slides off before it lifts presses nothing.
+    frame({finger(SDL_FINGERDOWN, 9, 140, 640)});
+    frame({finger(SDL_FINGERMOTION, 9, 700, 100), finger(SDL_FINGERUP, 9, 700, 100)});
+    EXPECT_EQ(heard_.count("click Press"), 1);
+}
+
+TEST_F(PointerPresses, AMouseClickWithinOneFrameIsAClickAndEachCountsOnce) {
+    frame({mouse_motion(140, 640), mouse_button(true, 140, 640), mouse_button(false, 140, 640)});
+    EXPECT_TRUE(active("Shown"));
+    EXPECT_EQ(heard_.count("click Press"), 1);
+    // Two quick clicks in one frame are two clicks; nothing is left over for the next frame.
+    frame({mouse_button(true, 600, 330), mouse_button(false, 600, 330), mouse_button(true, 600, 330), mouse_button(false, 600, 330)});
+    frame();
+    EXPECT_EQ(heard_.count("click Video"), 2);
+    // Pressed on one button, released on another: nothing.
+    frame({mouse_button(true, 140, 640)});
+    frame({mouse_motion(600, 330), mouse_button(false, 600, 330)});
+    EXPECT_EQ(heard_.count("click Press"), 1);
+    EXPECT_EQ(heard_.count("click Video"), 2);
+}
+
+TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
+    frame({finger(SDL_FINGERDOWN, 1, 90, 470), finger(SDL_FINGERDOWN, 2, 1170, 470)});
+    EXPECT_EQ(axis("Horizontal"), -1.0f);
+    EXPECT_EQ(axis("Vertical"), 1.0f);
+    frame({finger(SDL_FINGERMOTION, 1, 95, 480)});
+    EXPECT_TRUE(held("Left"));
+    EXPECT_TRUE(held("Throttle"));
+    // The first finger lifts: its button lets go, the other stays held.
+    frame({finger(SDL_FINGERUP, 1, 95, 480)});
+    EXPECT_FALSE(held("Left"));
+    EXPECT_EQ(axis("Horizontal"), 0.0f);
+    EXPECT_TRUE(held("Throttle"));
+    frame({finger(SDL_FINGERUP, 2, 1170, 470)});
+    EXPECT_FALSE(held("Throttle"));
+    EXPECT_EQ(axis("Vertical"), 0.0f);
+    // A tap on a hold button within one frame holds it for that frame, then lets go.
+    frame({finger(SDL_FINGERDOWN, 3, 90, 470), finger(SDL_FINGERUP, 3, 90, 470)});
+    EXPECT_EQ(heard_.count("hold Left down"), 2);
+    EXPECT_EQ(axis("Horizontal"), -1.0f);
+    frame();
+    EXPECT_EQ(heard_.count("hold Left up"), 2);
+    EXPECT_EQ(axis("Horizontal"), 0.0f);
+    // The mouse holds as a finger does, beside one.
+    frame({mouse_motion(1170, 470), mouse_button(true, 1170, 470), finger(SDL_FINGERDOWN, 4, 90, 470)});
+    EXPECT_TRUE(held("Throttle"));
+    EXPECT_TRUE(held("Left"));
 }
 
 }  // namespace

@@ -139,6 +139,15 @@ TEST(Window, DrawsTheSkyTheLitGroundMeshesTexturesSpritesAndTheLabelsText) {
     const int text = p.count(340, 30, 600, 80, whiteish);
     EXPECT_GT(text, 1000);
     EXPECT_LT(text, 600 * 80 / 2);
+    // The small map [40, 240, 150, 150] around the car, 20 m to its edge (67 px): the car's white
+    // arrow in the middle, the sign 6 m ahead and 6 m left as a yellow mark up left, the creature
+    // 10 m behind and 10 m right as a red dot down right, the one 60 m behind not at all.
+    const auto yellow = [](auto px) { return px.r > 200 && px.g > 170 && px.b < 80; };
+    const auto red = [](auto px) { return px.r > 200 && px.g < 90 && px.b < 90; };
+    EXPECT_GT(p.count(111, 309, 9, 8, whiteish), 20) << "the car";
+    EXPECT_GT(p.count(91, 291, 9, 9, yellow), 25) << "the target";
+    EXPECT_GT(p.count(145, 345, 8, 8, red), 15) << "the creature";
+    EXPECT_EQ(p.count(40, 240, 150, 150, red), p.count(145, 345, 8, 8, red)) << "nothing else red on the map";
 }
 
 TEST(Window, PressesAndHoldsOnTheScreenReachTheGame) {
@@ -398,6 +407,64 @@ TEST(Window, ASceneWithoutACameraDrawsItsUiOverAClearColourWithOneWarning) {
     const Picture p = read_png(picture);
     ASSERT_EQ(p.width, 1280);
     EXPECT_GT(p.count(0, 0, 1280, 720, whiteish), 300) << "the loading text is drawn";
+}
+
+TEST(Window, ZoomingOverAYardOfFarCreaturesKeepsTheWindowRunning) {
+    // The sniper view narrows onto the yard's creatures far across it; their floating health
+    // bars, drawn to scale, came within a hair of two pixels, which used to kill the window
+    // with SIGFPE inside the UI library. The picture is taken with the zoom still held.
+    const fs::path picture = work_dir() / "zoom.png";
+    const PlayRun run = play("zoom", "open 9\nframes 30\nkey zoom down\nwait 1.5\nexpect field Player FPPlayer.zooming true\n",
+                             ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The creatures' green skin in the narrowed view, far up the yard.
+    const auto skin = [](auto px) { return px.g > px.r + 12 && px.g > px.b + 30 && px.g > 60; };
+    EXPECT_GT(p.count(0, 0, 1280, 200, skin), 40) << "the creatures";
+}
+
+TEST(Window, TheSaveMeOffersVideoButtonShowsItsText) {
+    // The button's text sits on a child without a Rect of its own: the button shows it.
+    const fs::path picture = work_dir() / "saveme.png";
+    const PlayRun run = play("saveme", R"(pref set key:Privacy 1
+pref set Key_LevelType 4
+open 2
+frames 5
+ads close
+call HUD UIManager.OnSaveMe
+frames 3
+ads close
+frames 2
+expect active SaveMe/Panel true
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The button [490, 400, 300, 64] on the offer's dark card.
+    EXPECT_GT(p.count(490, 400, 300, 64, whiteish), 300) << "the button's text";
+    EXPECT_LT(p.count(490, 400, 300, 64, whiteish), 300 * 64 / 4);
+}
+
+TEST(Window, TheGamesInfoLinesGoToTheLogFileNotTheTerminal) {
+    // Opening the menu twice makes its music keeper report each copy ("ELSE", then "IF").
+    const fs::path state = work_dir() / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const PlayRun run = play("quiet", "pref set key:Privacy 1\nopen 1\nframes 2\nads close\nopen 1\nframes 3\nexpect event \"log: IF\"\n",
+                             ROADBOUND_SCENES_DIR);
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+    for (const char* word : {"ELSE", "IF\n", "position type"}) EXPECT_EQ(run.out.find(word), std::string::npos) << word << " in\n" << run.out;
+    // The session's log, the one file in the log folder, has both lines.
+    std::stringstream log;
+    std::error_code ec;
+    for (const fs::directory_entry& file : fs::directory_iterator(state / "roadbound" / "logs", ec)) log << std::ifstream(file.path()).rdbuf();
+    const std::string text = log.str();
+    const std::size_t first = text.find(" ELSE\n");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(" IF\n", first), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Writes the main menu's promotion cards into OUT (normally scenes/sprites): promo_pebble.png (a
 // cairn of pebbles), promo_lumen.png (a glowing bulb), promo_cinder.png (a flame) and
 // promo_quartz.png (a crystal cluster), 400 x 240 RGBA each: twice the card's 200 x 120 on the
-// reference screen, so they stay sharp in larger windows.
+// reference screen, so they stay sharp in larger windows. Also the HUD's pictures, drawn in
+// their own colours: hud_coin.png (the coin before every cash count, 80 x 80), and the parking
+// sign whose fill shows a parking hold's progress, hud_parking.png (240 x 240) with its outline
+// alone, hud_parking_frame.png, laid over it so the empty part still shows the sign.
 //
 // The menu tints each card with its product's colour, so the pictures are nearly grey: a card
 // face a little below white, the icon's lights at full white and its outline dark, which keeps
@@ -199,10 +202,63 @@ Rgba quartz(Vec p) {
     return c;
 }
 
-bool write(const std::filesystem::path& file, const std::function<Rgba(Vec)>& paint) {
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+// A gold coin, lit from the top left, with a raised rim and a star struck in the middle.
+Rgba coin(Vec p) {
+    const Vec centre{40, 40};
+    Rgba c{0, 0, 0, 0};
+    const float light = dome_light(p, centre, 36, 36);
+    shape(c, circle(p, centre, 36), {0.98f * (0.75f + 0.25f * light), 0.78f * (0.75f + 0.25f * light), 0.2f, 1.0f}, 3.0f);
+    shape(c, circle(p, centre, 26), {0.93f, 0.68f, 0.12f, 1.0f}, 2.0f);
+    std::array<Vec, 10> star{};
+    for (std::size_t i = 0; i < star.size(); ++i) {
+        const float angle = -pi / 2 + pi * static_cast<float>(i) / 5.0f;
+        const float r = i % 2 == 0 ? 17.0f : 7.5f;
+        star[i] = {centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)};
+    }
+    // A star is no convex polygon: inside when inside any of its five points' triangles.
+    float d = 1e9f;
+    for (std::size_t i = 0; i < 10; i += 2)
+        d = std::min(d, polygon<3>(p, {{star[(i + 9) % 10], star[i], star[(i + 1) % 10]}}));
+    d = std::min(d, circle(p, centre, 7.0f));
+    if (d < 0) c = over({1.0f, 0.93f, 0.55f, 1.0f}, c);
+    return c;
+}
+
+constexpr float sign_size = 240.0f;
+
+// The letter P of the parking sign: its stem and its bowl, as signed distances.
+float letter_p(Vec p) {
+    const float stem = rounded_box(p, {92, 120}, 16, 72, 4);
+    const float bowl_outer = rounded_box(p, {122, 92}, 46, 44, 42);
+    const float bowl_inner = rounded_box(p, {118, 92}, 18, 16, 14);
+    const float bowl = std::max(bowl_outer, -bowl_inner);
+    return std::min(stem, std::max(bowl, 76.0f - p.x));
+}
+
+// A blue road sign with a white edge and a white P.
+Rgba parking(Vec p) {
+    Rgba c{0, 0, 0, 0};
+    const Vec mid{sign_size / 2, sign_size / 2};
+    const float edge = rounded_box(p, mid, 116, 116, 28);
+    if (edge >= 0) return c;
+    c = edge > -12 ? Rgba{1, 1, 1, 1} : Rgba{0.1f, 0.35f, 0.8f, 1};
+    if (letter_p(p) < 0) c = {1, 1, 1, 1};
+    return c;
+}
+
+// The sign's white parts alone, faint: the shape of the sign where it has not filled yet.
+Rgba parking_frame(Vec p) {
+    const Vec mid{sign_size / 2, sign_size / 2};
+    const float edge = rounded_box(p, mid, 116, 116, 28);
+    if (edge >= 0) return {0, 0, 0, 0};
+    if (edge > -12 || letter_p(p) < 0) return grey(1.0f, 0.55f);
+    return grey(0.0f, 0.25f);
+}
+
+bool write(const std::filesystem::path& file, const std::function<Rgba(Vec)>& paint, int w = width, int h = height) {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             // Average the supersamples with their colours weighted by coverage.
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < samples; ++sy)
@@ -214,7 +270,7 @@ bool write(const std::filesystem::path& file, const std::function<Rgba(Vec)>& pa
                     b += c.b * c.a;
                     a += c.a;
                 }
-            unsigned char* px = &rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
+            unsigned char* px = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
             const float n = static_cast<float>(samples * samples);
             auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             px[0] = byte(a > 0 ? r / a : 0);
@@ -222,7 +278,7 @@ bool write(const std::filesystem::path& file, const std::function<Rgba(Vec)>& pa
             px[2] = byte(a > 0 ? b / a : 0);
             px[3] = byte(a / n);
         }
-    if (stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4)) return true;
+    if (stbi_write_png(file.string().c_str(), w, h, 4, rgba.data(), w * 4)) return true;
     std::fprintf(stderr, "make_sprites: cannot write %s\n", file.string().c_str());
     return false;
 }
@@ -237,7 +293,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
     if (!write(out / "promo_pebble.png", pebbles) || !write(out / "promo_lumen.png", lumen) || !write(out / "promo_cinder.png", cinder) ||
-        !write(out / "promo_quartz.png", quartz))
+        !write(out / "promo_quartz.png", quartz) || !write(out / "hud_coin.png", coin, 80, 80) ||
+        !write(out / "hud_parking.png", parking, 240, 240) || !write(out / "hud_parking_frame.png", parking_frame, 240, 240))
         return 1;
     return 0;
 }

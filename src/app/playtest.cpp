@@ -21,6 +21,8 @@
 #include "engine/game.h"
 #include "engine/ui/button.h"
 #include "game/play/LookAtTargetController.h"
+#include "kits/adnet/ad_network.h"
+#include "kits/adnet/ad_presenter.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -159,6 +161,12 @@ public:
         const double now = game.clock().unscaled_time();
         if (phase_ == Phase::play) played_ = now - play_since_;
         if (now > play_limit) return give_up("no outcome in time");
+        // A full-screen ad covers the game, which stands still under it: the player closes it.
+        if (const adnet::AdPresenter* cards = adnet::AdNetwork::presenter(); cards && cards->showing()) {
+            input(lines, "ads close");
+            lines.push_back("frames 1");
+            return true;
+        }
         switch (phase_) {
             case Phase::boot: return boot(game, lines);
             case Phase::route: return route(game, lines, now);
@@ -450,7 +458,8 @@ RunResult play_one(const PlaytestOptions& options, const Kind& kind, Aim aim, co
     const std::string recording = (dir / (run_name + ".rbrec")).string();
     std::string script;
     for (const auto& [key, value] : kind.saved) script += "pref set " + std::string(key) + " " + std::to_string(value) + "\n";
-    script += "open 0\n";
+    // Shown ads wait as cards until closed, as in the window.
+    script += "ads cards on\nopen 0\n";
 
     PlaytestPilot pilot(kind, aim);
     SimOptions sim;

@@ -149,9 +149,15 @@ public:
 
     // The log sink, set before the game exists so start-up lines reach the transcript too.
     void log_line(LogLevel level, std::string_view line) {
+        if (level == LogLevel::info && !print_info_) {
+            events_.push_back("log: " + std::string(line));
+            return;
+        }
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "log: ";
         emit(prefix + std::string(line));
     }
+
+    void print_info(bool print) { print_info_ = print; }
 
     int run() {
         listener_.started(*game_);
@@ -648,6 +654,7 @@ private:
     AdQueue cards_;  // the shown ads, once a script has them wait as cards
     std::ostream& out_;
     bool quiet_;
+    bool print_info_ = true;
     RunListener& listener_;
     ScriptHost* host_;
     Pilot* pilot_;
@@ -705,6 +712,7 @@ int run_sim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     CrashReport::set_recorder(&recorder);
     SimRunner runner(std::get<Script>(std::move(parsed)), out, options.quiet, listeners, options.host, options.pilot,
                      options.summary);
+    runner.print_info(options.print_info);
     GameOptions game_options;
     game_options.prefs_path = options.prefs_path;
     game_options.seed = options.seed;

@@ -69,6 +69,10 @@ struct SimOptions {
     RunListener* listener = nullptr;
     ScriptHost* host = nullptr;  // null: headless
     Pilot* pilot = nullptr;      // null: the script's steps are the whole run
+    // Whether the game's info lines are printed in the transcript; the window keeps its terminal
+    // for warnings and errors. Unprinted, they still count as events for `expect event` and reach
+    // `log_copy`.
+    bool print_info = true;
 };
 
 // 0 when every expectation held, 1 when one failed, 2 when the script, a scene or the settings

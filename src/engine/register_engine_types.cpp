@@ -18,6 +18,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/key_shortcut.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mini_map.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/rect.h"
 
@@ -28,6 +29,7 @@ void register_engine_types(Registry& registry) {
     registry.add<Image>("Image");
     registry.add<Button>("Button");
     registry.add<Panel>("Panel");
+    registry.add<MiniMap>("MiniMap");
     registry.add<Rect>("Rect");
     registry.add<Camera>("Camera");
     registry.add<Renderer>("Renderer");

@@ -19,6 +19,7 @@
 #include "game/menus/CashController.h"
 #include "game/menus/CashPanel.h"
 #include "game/menus/CashView.h"
+#include "game/menus/ChoiceMark.h"
 #include "game/menus/DebugPanel.h"
 #include "game/menus/EnvoirmentManager.h"
 #include "game/menus/Exit_Control.h"
@@ -130,6 +131,7 @@ Registry make_registry() {
     r.add<CashController>("CashController");
     r.add<CashPanel>("CashPanel");
     r.add<CashView>("CashView");
+    r.add<ChoiceMark>("ChoiceMark");
     r.add<DebugPanel>("DebugPanel");
     r.add<EnvoirmentManager>("EnvoirmentManager");
     r.add<Exit_Control>("Exit_Control");

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/desktop/ui_scale.h"
+#include "app/desktop/ui_shapes.h"
 #include "kits/adnet/ad_network.h"
 #include "kits/adnet/banner_view.h"
 
@@ -22,7 +23,7 @@ void text_centred(ImDrawList& draw, ImFont* font, float size, const glm::vec4& a
 }
 
 void button(ImDrawList& draw, ImFont* font, float size, const glm::vec4& r, ImU32 face, const char* text) {
-    draw.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.z, r.y + r.w), face, r.w * 0.2f);
+    fill_rect(draw, ImVec2(r.x, r.y), ImVec2(r.x + r.z, r.y + r.w), face, r.w * 0.2f);
     text_centred(draw, font, size, r, rgba(1, 1, 1), text);
 }
 
@@ -51,34 +52,45 @@ void AdCards::draw(ImDrawList& draw, ImFont* font, int width, int height, const 
         if (!banner->visible()) continue;
         const float strip = 50.0f * sy, width = 640.0f * sx, left = (w - width) * 0.5f;
         const float top = banner->position() == adnet::AdPosition::top ? 0.0f : h - strip;
-        draw.AddRectFilled(ImVec2(left, top), ImVec2(left + width, top + strip), rgba(0.98f, 0.9f, 0.35f, 0.95f));
+        fill_rect(draw, ImVec2(left, top), ImVec2(left + width, top + strip), rgba(0.98f, 0.9f, 0.35f, 0.95f));
         const std::string text = "Ad  |  banner " + std::to_string(banner->slot());
         text_centred(draw, font, 24 * sy, {left, top, width, strip}, rgba(0.15f, 0.12f, 0.05f), text.c_str());
     }
     const Card* card = top();
-    // A press begun before the card came up does not close it.
-    const bool pressed = pointers.primary_down && !was_down_;
-    const bool released = !pointers.primary_down && was_down_;
-    if (pressed) down_at_ = pointers.primary;
-    was_down_ = pointers.primary_down;
-    if (!card) return;
-
+    // Only a press begun on the card counts: one begun before it came up does not close it.
+    if (!card) {
+        pressing_ = false;
+        return;
+    }
     const Layout l = layout(width, height);
-    draw.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), rgba(0, 0, 0, 0.7f));
-    draw.AddRectFilled(ImVec2(l.card.x, l.card.y), ImVec2(l.card.x + l.card.z, l.card.y + l.card.w), rgba(0.12f, 0.45f, 0.75f),
-                       24 * sy);
+    // The frame's presses and releases in order, so a tap within one frame is a press too.
+    const glm::vec4* released_on = nullptr;
+    const glm::vec4* choices[] = {&l.watch, &l.skip, &l.close};
+    for (const Pointers::Change& c : pointers.changes) {
+        if (c.down) {
+            pressing_ = true;
+            pointer_ = c.id;
+            down_at_ = c.at;
+        } else if (pressing_ && c.id == pointer_) {
+            pressing_ = false;
+            for (const glm::vec4* r : choices)
+                if (inside(*r, c.at) && inside(*r, down_at_)) released_on = r;
+        }
+    }
+
+    fill_rect(draw, ImVec2(0, 0), ImVec2(w, h), rgba(0, 0, 0, 0.7f));
+    fill_rect(draw, ImVec2(l.card.x, l.card.y), ImVec2(l.card.x + l.card.z, l.card.y + l.card.w), rgba(0.12f, 0.45f, 0.75f), 24 * sy);
     text_centred(draw, font, 56 * sy, {l.card.x, l.card.y + 120 * sy, l.card.z, 80 * sy}, rgba(1, 1, 1), card->title.c_str());
     text_centred(draw, font, 28 * sy, {l.card.x, l.card.y + 220 * sy, l.card.z, 60 * sy}, rgba(0.85f, 0.92f, 1),
                  card->kind == Kind::video ? "A short video would play here." : "Tap the cross to return to the game.");
-    const auto released_on = [&](const glm::vec4& r) { return released && inside(r, pointers.primary) && inside(r, down_at_); };
     if (card->kind == Kind::video) {
         button(draw, font, 30 * sy, l.watch, rgba(0.2f, 0.65f, 0.3f), "Watch to the end");
         button(draw, font, 30 * sy, l.skip, rgba(0.55f, 0.2f, 0.2f), "Skip");
-        if (released_on(l.watch)) viewer_closes(adnet::ShowResult::finished);
-        else if (released_on(l.skip)) viewer_closes(adnet::ShowResult::skipped);
+        if (released_on == &l.watch) viewer_closes(adnet::ShowResult::finished);
+        else if (released_on == &l.skip) viewer_closes(adnet::ShowResult::skipped);
     } else {
         button(draw, font, 40 * sy, l.close, rgba(0.1f, 0.1f, 0.12f, 0.9f), "X");
-        if (released_on(l.close)) viewer_closes(adnet::ShowResult::skipped);
+        if (released_on == &l.close) viewer_closes(adnet::ShowResult::skipped);
     }
 }
 

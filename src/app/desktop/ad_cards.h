@@ -3,6 +3,7 @@
 // ad with a close button, banner strips, and the video card whose "Watch to the end" and "Skip"
 // report finished or skipped.
 
+#include <cstdint>
 #include <functional>
 
 #include <glm/vec2.hpp>
@@ -27,15 +28,16 @@ public:
     // Heard just before a viewer's press closes the top card, with the result it reports.
     void on_viewer_close(std::function<void(adnet::ShowResult)> hear) { viewer_close_ = std::move(hear); }
 
-    // Draws the banners and the top card over everything; a primary press released on one of
-    // the card's buttons closes it.
+    // Draws the banners and the top card over everything; a press that goes down and comes up on
+    // one of the card's buttons (within one frame or over several) closes it.
     void draw(ImDrawList& draw, ImFont* font, int width, int height, const Pointers& pointers);
 
 private:
     void viewer_closes(adnet::ShowResult result);
 
     std::function<void(adnet::ShowResult)> viewer_close_;
-    bool was_down_ = false;
+    bool pressing_ = false;  // a pointer went down while a card was up, and is not up yet
+    std::int64_t pointer_ = 0;
     glm::vec2 down_at_{-1.0f};
 };
 

@@ -71,6 +71,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
             mouse_at_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
             if (e.button.button == SDL_BUTTON_LEFT) {
+                if (pressed != mouse_down_) changes_.push_back({Pointers::mouse, mouse_at_, pressed});
                 mouse_down_ = pressed;
                 fire_ = pressed;
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
@@ -82,15 +83,23 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            // Touches SDL makes up from the mouse (a platform's hint) are the mouse's already.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             const glm::vec2 at(e.tfinger.x * static_cast<float>(width), e.tfinger.y * static_cast<float>(height));
-            const auto id = static_cast<long long>(e.tfinger.fingerId);
+            const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
             auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; });
+            // The lift is kept with the place it happened, so the widgets see the release there
+            // even though the finger itself is forgotten now.
             if (e.type == SDL_FINGERUP) {
-                if (it != fingers_.end()) fingers_.erase(it);
+                if (it != fingers_.end()) {
+                    fingers_.erase(it);
+                    changes_.push_back({id, at, false});
+                }
             } else if (it != fingers_.end()) {
                 it->at = at;
             } else {
                 fingers_.push_back({id, at});
+                changes_.push_back({id, at, true});
             }
             break;
         }
@@ -132,30 +141,51 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
 }
 
 void InputMapper::script_pointer(const glm::vec2& at, bool down) {
+    if (!scripted_) script_down_ = false;
     scripted_ = true;
+    if (down != script_down_) script_changes_.push_back({Pointers::scripted, at, down});
     script_at_ = at;
     script_down_ = down;
 }
 
-void InputMapper::release_script_pointer() { scripted_ = false; }
+void InputMapper::release_script_pointer() {
+    scripted_ = false;
+    script_changes_.clear();
+}
+
+bool InputMapper::is_down(std::int64_t id) const {
+    if (id == Pointers::mouse) return mouse_down_;
+    if (id == Pointers::scripted) return scripted_ && script_down_;
+    return std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; });
+}
 
 void InputMapper::refresh_pointers() {
     pointers_.held.clear();
+    pointers_.changes.clear();
     if (scripted_) {
+        // A script's pointer replaces the devices: what they did meanwhile is dropped.
+        changes_.clear();
         pointers_.primary = script_at_;
         pointers_.primary_down = script_down_;
         if (script_down_) pointers_.held.push_back(script_at_);
-        return;
+        pointers_.changes.swap(script_changes_);
+    } else {
+        script_changes_.clear();
+        // The mouse is the primary pointer while it is down or no finger is; touches SDL also
+        // reports as the mouse are left out in `handle`, so each finger counts once.
+        pointers_.primary = mouse_at_;
+        pointers_.primary_down = mouse_down_;
+        if (mouse_down_) pointers_.held.push_back(mouse_at_);
+        for (const Finger& f : fingers_) pointers_.held.push_back(f.at);
+        if (!fingers_.empty() && !mouse_down_) {
+            pointers_.primary = fingers_.front().at;
+            pointers_.primary_down = true;
+        }
+        pointers_.changes.swap(changes_);
     }
-    // SDL reports the first finger as the mouse too: it is the primary pointer for presses.
-    pointers_.primary = mouse_at_;
-    pointers_.primary_down = mouse_down_;
-    if (mouse_down_) pointers_.held.push_back(mouse_at_);
-    for (const Finger& f : fingers_) pointers_.held.push_back(f.at);
-    if (!fingers_.empty() && !mouse_down_) {
-        pointers_.primary = fingers_.front().at;
-        pointers_.primary_down = true;
-    }
+    // A press already let go of holds what it touched for this one frame.
+    for (const Pointers::Change& c : pointers_.changes)
+        if (c.down && !is_down(c.id)) pointers_.held.push_back(c.at);
 }
 
 DeviceInput InputMapper::read() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +37,10 @@ public:
     // Every SDL event of the frame passes here.
     void handle(const SDL_Event& event, int window_width, int window_height);
     // Before each game frame: the axes and keys, with the pointers gathered. The mouse's motion
-    // counts once: it is spent by the read.
+    // and the pointers' presses and releases count once: they are spent by the read.
     DeviceInput read();
-    // Gathers the pointers alone (scripted runs set the axes themselves).
+    // Gathers the pointers alone (scripted runs set the axes themselves); spends the presses and
+    // releases as `read` does.
     void refresh_pointers();
 
     const Pointers& pointers() const { return pointers_; }
@@ -49,10 +51,12 @@ public:
 private:
     enum class Device { keyboard, pad };
     struct Finger {
-        long long id;
+        std::int64_t id;
         glm::vec2 at;
     };
     void open_pad(int device_index);
+    // Whether the pointer is down now, after the frame's events.
+    bool is_down(std::int64_t id) const;
 
     Device last_ = Device::keyboard;
     bool left_ = false, right_ = false, up_ = false, down_ = false;
@@ -67,6 +71,10 @@ private:
     glm::vec2 script_at_{-1.0f};
     bool script_down_ = false;
     std::vector<Finger> fingers_;
+    // Presses and releases since the last refresh; swapped with the pointers' own list, so
+    // both keep their capacity and a frame allocates nothing.
+    std::vector<Pointers::Change> changes_;
+    std::vector<Pointers::Change> script_changes_;
     std::vector<_SDL_GameController*> pads_;
     Pointers pointers_;
 };

@@ -62,14 +62,15 @@ bool write_png(const std::string& file, int width, int height, std::string& erro
     return true;
 }
 
-// Every line goes to a crash report's copy; those at the level asked for to standard error and
-// the log file.
+// Every line goes to a crash report's copy; those at the level asked for to the log file. The
+// terminal the player started the game from shows warnings and errors alone: the game's info
+// lines are for the log.
 Log::Sink log_sink_for(const PlayOptions& options) {
     return [&options](LogLevel level, std::string_view line) {
         CrashReport::keep_log_line(level, line);
         if (level < options.log_level) return;
         const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
-        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+        if (level != LogLevel::info) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
         if (options.log_copy) options.log_copy(level, line);
     };
 }
@@ -300,10 +301,8 @@ private:
         }
         // Pointers come in window units; GL draws in pixels (they differ on high-density screens).
         scaled_ = mapper_.pointers();
-        const glm::vec2 k(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
-                          wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
-        scaled_.primary *= k;
-        for (glm::vec2& p : scaled_.held) p *= k;
+        scaled_.scale({ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                       wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f});
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         // The widgets are laid out in pixels, not in window units (a phone's are 2 to 3 pixels).
@@ -471,6 +470,7 @@ int run_play(const PlayOptions& options) {
         sim.record_file = options.record_file;
         sim.log_level = options.log_level;
         sim.log_copy = options.log_copy;
+        sim.print_info = false;
         sim.host = desktop.get();
         const int status = run_sim(sim, std::cout, std::cerr);
         adnet::AdNetwork::set_presenter(nullptr);

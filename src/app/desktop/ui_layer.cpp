@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/desktop/gl_renderer.h"
+#include "app/desktop/ui_shapes.h"
 #include "app/input_steps.h"
 #include "engine/entity.h"
 #include "engine/render/camera.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mini_map.h"
 #include "engine/ui/rect.h"
 #include "kits/bars/progress_bar.h"
 
@@ -38,6 +40,13 @@ constexpr float atlas_sizes[] = {14, 20, 28, 40, 56, 80, 112};
 const glm::vec4 button_face{0.16f, 0.2f, 0.27f, 0.92f};
 const glm::vec4 bar_back{0.08f, 0.08f, 0.1f, 0.8f};
 const glm::vec4 bar_fill{0.35f, 0.85f, 0.35f, 1.0f};
+// The current choice of a group of buttons: a lighter face inside a gold edge.
+const glm::vec4 selected_face{0.22f, 0.34f, 0.5f, 0.95f};
+const glm::vec4 selected_edge{1.0f, 0.8f, 0.25f, 1.0f};
+// The small map: its face, the creatures on it and the target.
+const glm::vec4 map_face{0.08f, 0.2f, 0.1f, 0.8f};
+const glm::vec4 map_creature{0.95f, 0.2f, 0.15f, 1.0f};
+const glm::vec4 map_target{1.0f, 0.85f, 0.1f, 1.0f};
 
 }  // namespace
 
@@ -105,9 +114,16 @@ void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& 
         child_parent = area;
         child_reference = {rect->rect.z, rect->rect.w};
         auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
-        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, top, 0, entity.get_component<Button>(),
-                          enabled(entity.get_component<Image>()), enabled(entity.get_component<Label>()),
-                          enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>())});
+        Button* button = entity.get_component<Button>();
+        Label* label = enabled(entity.get_component<Label>());
+        Label* caption = nullptr;
+        if (button && !label && !entity.children().empty()) {
+            const Entity& first = *entity.children().front();
+            if (first.active_in_scene() && !first.get_component<Rect>()) caption = enabled(first.get_component<Label>());
+        }
+        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, top, 0, button, enabled(entity.get_component<Image>()), label, caption,
+                          enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>()),
+                          enabled(entity.get_component<MiniMap>())});
     }
     const bool placed = index < nodes_.size();
     for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference, placed || parent_node);
@@ -123,24 +139,30 @@ int UiLayer::hit(const glm::vec2& point) const {
 }
 
 void UiLayer::interact(const Pointers& pointers, InputSteps& steps) {
-    const bool down = pointers.primary_down;
-    if (down && !was_down_) {
-        const int i = hit(pointers.primary);
-        pressed_ = i >= 0 ? Ref<Entity>(nodes_[static_cast<std::size_t>(i)].entity) : Ref<Entity>();
-    } else if (!down && was_down_) {
-        // A press counts when the pointer comes up over the widget it went down on.
-        Entity* target = pressed_.get();
-        pressed_ = nullptr;
-        const int i = hit(pointers.primary);
-        if (target && i >= 0 && nodes_[static_cast<std::size_t>(i)].entity == target) {
-            for (Entity* e = target; e; e = e->parent())
-                if (Button* b = e->get_component<Button>()) {
-                    steps.click(*b);  // a refused press does nothing
-                    break;
-                }
+    // The frame's presses and releases in the order they happened, each pointer on its own: a
+    // press and its release within one frame is a click, and a finger's release counts where
+    // the finger came up.
+    for (const Pointers::Change& change : pointers.changes) {
+        auto it = std::find_if(pressing_.begin(), pressing_.end(), [&](const Pressing& p) { return p.pointer == change.id; });
+        if (change.down) {
+            const int i = hit(change.at);
+            const Ref<Entity> target = i >= 0 ? Ref<Entity>(nodes_[static_cast<std::size_t>(i)].entity) : Ref<Entity>();
+            if (it != pressing_.end()) it->target = target;
+            else pressing_.push_back({change.id, target});
+            continue;
         }
+        if (it == pressing_.end()) continue;
+        Entity* target = it->target.get();
+        pressing_.erase(it);
+        // A press counts when the pointer comes up over the widget it went down on.
+        const int i = hit(change.at);
+        if (!target || i < 0 || nodes_[static_cast<std::size_t>(i)].entity != target) continue;
+        for (Entity* e = target; e; e = e->parent())
+            if (Button* b = e->get_component<Button>()) {
+                steps.click(*b);  // a refused press does nothing
+                break;
+            }
     }
-    was_down_ = down;
 }
 
 void UiLayer::hold(const Pointers& pointers, InputSteps& steps) {
@@ -176,7 +198,8 @@ bool UiLayer::window_rect(const Entity& entity, glm::vec4& out) const {
 }
 
 void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const {
-    if (label.text.empty()) return;
+    // Text under a pixel high shows nothing, and a size that is not a number must not reach the font.
+    if (label.text.empty() || !(font_size >= 1.0f) || !std::isfinite(font_size)) return;
     ImFont* font = font_for(font_size);
     const char* begin = label.text.c_str();
     const char* end = begin + label.text.size();
@@ -193,7 +216,7 @@ void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4&
     while (line <= end) {
         const char* line_end = std::find(line, end, '\n');
         const ImVec2 w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, line_end);
-        const float x = area.x + (area.z - w.x) * 0.5f;
+        const float x = area.x + (area.z - w.x) * (std::isfinite(label.align) ? std::clamp(label.align, 0.0f, 1.0f) : 0.5f);
         draw.AddText(font, size, ImVec2(std::floor(x + 1), std::floor(y + 1)), colour({0, 0, 0, 0.55f * label.color.a}), line, line_end);
         draw.AddText(font, size, ImVec2(std::floor(x), std::floor(y)), colour(label.color), line, line_end);
         y += size * 1.15f;
@@ -206,11 +229,11 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
     // Buttons and cards have rounded corners; a backdrop as wide as the screen keeps square ones.
     const float round = n.backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
-    const bool pressed = n.entity == pressed_.get() && was_down_;
+    const bool pressed = std::any_of(pressing_.begin(), pressing_.end(), [&](const Pressing& p) { return p.target.get() == n.entity; });
     if (n.hold && !n.image) {
         const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);
-        draw.AddRectFilled(a, b, colour(face), round * 2);
-        draw.AddRect(a, b, colour({1, 1, 1, 0.6f}), round * 2, 0, 3.0f);
+        fill_rect(draw, a, b, colour(face), round * 2);
+        outline_rect(draw, a, b, colour({1, 1, 1, 0.6f}), round * 2, 3.0f);
     }
     if (n.image) {
         const float fill = std::clamp(n.image->fill_amount, 0.0f, 1.0f);
@@ -222,20 +245,86 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
             draw.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), a, fill_end, ImVec2(0, 0), ImVec2(fill, 1),
                           colour(tint));
         else
-            draw.AddRectFilled(a, fill_end, colour(tint), fill >= 1.0f ? round : 0.0f);
+            fill_rect(draw, a, fill_end, colour(tint), fill >= 1.0f ? round : 0.0f);
     } else if (n.button) {
         glm::vec4 face = button_face;
         if (pressed) face *= glm::vec4(0.7f, 0.7f, 0.7f, 1);
-        draw.AddRectFilled(a, b, colour(face), round);
-        draw.AddRect(a, b, colour({1, 1, 1, 0.25f}), round, 0, 2.0f);
+        if (n.button->selected) face = selected_face;
+        fill_rect(draw, a, b, colour(face), round);
+        outline_rect(draw, a, b, colour(n.button->selected ? selected_edge : glm::vec4(1, 1, 1, 0.25f)), round,
+                     n.button->selected ? 4.0f : 2.0f);
     }
     if (n.bar) {
         const float span = static_cast<float>(n.bar->max) - static_cast<float>(n.bar->min);
         const float share = span > 0 ? (static_cast<float>(n.bar->current()) - static_cast<float>(n.bar->min)) / span : 0.0f;
-        draw.AddRectFilled(a, b, colour(bar_back), round);
-        draw.AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + (b.x - a.x - 4) * share, b.y - 2), colour(bar_fill), round);
+        fill_rect(draw, a, b, colour(bar_back), round);
+        fill_rect(draw, ImVec2(a.x + 2, a.y + 2), ImVec2(a.x + 2 + (b.x - a.x - 4) * std::clamp(share, 0.0f, 1.0f), b.y - 2), colour(bar_fill),
+                  round);
     }
+    if (n.map) paint_map(draw, *n.map, n.area);
     if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.scale);
+    // A button without a label of its own shows the one its first child carries without a Rect
+    // (a child with a Rect is a widget of its own, drawn in its own place).
+    else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.scale);
+}
+
+const std::vector<Ref<Entity>>& UiLayer::markers(const std::string& tag) const {
+    // The scene's make-up changes seldom (a creature joins or leaves); the walk waits for that.
+    if (tag == markers_tag_ && scenes_->generation() == markers_generation_) return markers_;
+    markers_tag_ = tag;
+    markers_generation_ = scenes_->generation();
+    markers_.clear();
+    if (tag.empty()) return markers_;
+    const auto visit = [&](const auto& self, Entity& e) -> void {
+        if (!e.active_in_scene()) return;
+        if (e.tag() == tag) markers_.push_back(&e);
+        for (const auto& child : e.children()) self(self, *child);
+    };
+    for (const auto& root : scenes_->roots()) visit(visit, *root);
+    return markers_;
+}
+
+void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const {
+    const float side = std::min(area.z, area.w);
+    if (!(side >= 8.0f)) return;
+    const ImVec2 mid(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+    const ImVec2 a(mid.x - side * 0.5f, mid.y - side * 0.5f), b(mid.x + side * 0.5f, mid.y + side * 0.5f);
+    fill_rect(draw, a, b, colour(map_face), side * 0.12f);
+    outline_rect(draw, a, b, colour({1, 1, 1, 0.35f}), side * 0.12f, 2.0f);
+    const float reach = side * 0.5f - 8.0f * scale_.scale;  // the map's edge inside the frame [px]
+    if (!(reach >= 4.0f)) return;
+    // Circles with a fixed number of segments: ImGui's own count for a radius is what fails on
+    // tiny ones (ui_shapes.h).
+    draw.AddCircle(mid, reach * 0.5f, colour({1, 1, 1, 0.15f}), 32, 1.0f);
+    draw.AddLine(ImVec2(mid.x, a.y + 4), ImVec2(mid.x, b.y - 4), colour({1, 1, 1, 0.12f}));
+    draw.AddLine(ImVec2(a.x + 4, mid.y), ImVec2(b.x - 4, mid.y), colour({1, 1, 1, 0.12f}));
+    const Entity* middle = map.centre ? map.centre.get() : scenes_->find_by_tag(map.centre_tag);
+    if (!middle) return;
+    const glm::vec3 at = middle->transform().position(), ahead = middle->transform().forward();
+    const auto to_screen = [&](const glm::vec2& v) { return ImVec2(mid.x + v.x * reach, mid.y + v.y * reach); };
+    const float dot = std::max(3.5f * scale_.scale, 1.0f);
+    draw.PushClipRect(a, b, true);
+    // The creatures within range, as red dots.
+    for (const Ref<Entity>& marker : markers(map.marker_tag)) {
+        const Entity* e = marker.get();
+        if (!e || !e->active_in_scene()) continue;
+        const glm::vec2 v = map.place(at, ahead, e->transform().position());
+        if (std::fabs(v.x) <= 1.0f && std::fabs(v.y) <= 1.0f) draw.AddCircleFilled(to_screen(v), dot, colour(map_creature), 10);
+    }
+    // The target, or a mark at the edge toward it when it lies farther than the map reaches.
+    if (const Entity* goal = map.target.get(); goal && goal->active_in_scene()) {
+        glm::vec2 v = map.place(at, ahead, goal->transform().position());
+        const float out = std::max(std::fabs(v.x), std::fabs(v.y));
+        if (out > 1.0f) v /= out;
+        const ImVec2 p = to_screen(v);
+        const float r = (out > 1.0f ? 5.0f : 7.0f) * scale_.scale;
+        draw.AddQuadFilled(ImVec2(p.x, p.y - r), ImVec2(p.x + r, p.y), ImVec2(p.x, p.y + r), ImVec2(p.x - r, p.y), colour(map_target));
+    }
+    // The centre itself, an arrow pointing up: the way it faces.
+    const float r = 8.0f * scale_.scale;
+    draw.AddTriangleFilled(ImVec2(mid.x, mid.y - r), ImVec2(mid.x + r * 0.7f, mid.y + r * 0.8f), ImVec2(mid.x - r * 0.7f, mid.y + r * 0.8f),
+                           colour({1, 1, 1, 1}));
+    draw.PopClipRect();
 }
 
 void UiLayer::paint(ImDrawList& draw) const {
@@ -252,8 +341,7 @@ void UiLayer::paint(ImDrawList& draw) const {
         if (n.button && refuses(*n.button) && dim_count < 32) dims[dim_count++] = {n.end, n.area};
         while (dim_count > 0 && dims[dim_count - 1].end <= i + 1) {
             const glm::vec4& d = dims[--dim_count].area;
-            draw.AddRectFilled(ImVec2(d.x, d.y), ImVec2(d.x + d.z, d.y + d.w), colour({0.05f, 0.05f, 0.08f, 0.55f}),
-                               std::min(d.z, d.w) * 0.12f);
+            fill_rect(draw, ImVec2(d.x, d.y), ImVec2(d.x + d.z, d.y + d.w), colour({0.05f, 0.05f, 0.08f, 0.55f}), std::min(d.z, d.w) * 0.12f);
         }
     }
 }
@@ -276,9 +364,11 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
                     const float w = 90.0f * scale_.scale * size, h = std::max(12.0f * scale_.scale * size, 6.0f);
                     const float span = static_cast<float>(bar->max) - static_cast<float>(bar->min);
                     const float share = span > 0 ? (static_cast<float>(bar->current()) - static_cast<float>(bar->min)) / span : 0.0f;
-                    draw.AddRectFilled(ImVec2(sx - w / 2, sy - h / 2), ImVec2(sx + w / 2, sy + h / 2), colour(bar_back), 3);
-                    draw.AddRectFilled(ImVec2(sx - w / 2 + 2, sy - h / 2 + 2), ImVec2(sx - w / 2 + 2 + (w - 4) * share, sy + h / 2 - 2),
-                                       colour({0.9f, 0.25f, 0.2f, 1}), 3);
+                    // The shapes draw nothing under a pixel and square corners under one; an empty
+                    // bar shows its back alone.
+                    fill_rect(draw, ImVec2(sx - w / 2, sy - h / 2), ImVec2(sx + w / 2, sy + h / 2), colour(bar_back), 3);
+                    fill_rect(draw, ImVec2(sx - w / 2 + 2, sy - h / 2 + 2), ImVec2(sx - w / 2 + 2 + (w - 4) * std::clamp(share, 0.0f, 1.0f), sy + h / 2 - 2),
+                              colour({0.9f, 0.25f, 0.2f, 1}), 3);
                 }
             }
         for (const auto& child : e.children()) self(self, *child, under_rect || has_rect);
@@ -289,6 +379,7 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
 void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
                    InputSteps& steps) {
     scale_ = UiScale::for_window(width, height);
+    scenes_ = &scenes;
     nodes_.clear();
     for (const auto& root : scenes.roots())
         lay_out(*root, {0, 0, scale_.window}, {UiScale::reference_width, UiScale::reference_height}, false);
@@ -296,8 +387,8 @@ void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int he
         interact(pointers, steps);
         hold(pointers, steps);
     } else if (input == Input::blocked) {
-        pressed_ = nullptr;
-        was_down_ = pointers.primary_down;
+        // The overlay has the pointers: what they pressed before it came up is let go of.
+        pressing_.clear();
         hold(Pointers{}, steps);
     }
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();

@@ -3,8 +3,11 @@
 // reference screen in the window by one uniform scale (app/desktop/ui_scale.h), and turns pointer presses into button presses. Widgets are
 // drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
 // picture or button takes a press; a picture passes its press to the nearest Button on it or
-// its ancestors. HoldButtons are held while any pointer is down on them, several at once with
-// several fingers. ProgressBars outside any Rect float over their entity in the 3D view.
+// its ancestors. Every pointer (the mouse, each finger) presses on its own: a press counts when
+// it comes up over the widget it went down on, in the same frame or later. HoldButtons are held
+// while any pointer is down on them, several at once with several fingers, and for one frame by
+// a tap. ProgressBars outside any Rect float over their entity in the 3D view; a MiniMap draws
+// the ground around its centre inside its Rect.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +35,7 @@ class HoldButton;
 class Image;
 class InputSteps;
 class Label;
+class MiniMap;
 class ProgressBar;
 class Rect;
 class Scenes;
@@ -77,8 +81,10 @@ private:
         Button* button;
         Image* image;
         Label* label;
+        Label* caption;  // a button's text from its first child, when it has none of its own
         ProgressBar* bar;
         HoldButton* hold;
+        MiniMap* map;
     };
 
     // `parent`: the parent rect in window pixels (the window for the top level), `reference`:
@@ -94,6 +100,9 @@ private:
     void paint(ImDrawList& draw) const;
     void paint_node(ImDrawList& draw, const Node& node) const;
     void paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const;
+    void paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const;
+    // The active entities of the tag, found again only when the scene's make-up has changed.
+    const std::vector<Ref<Entity>>& markers(const std::string& tag) const;
     void paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const;
     ImFont* font_for(float pixels) const;
     // Sprites are "sprites/NAME.png" in the scenes folder; 0 when there is no such picture.
@@ -110,11 +119,19 @@ private:
     std::vector<float> font_sizes_;
     std::vector<ImFont*> fonts_;
     UiScale scale_;
+    const Scenes* scenes_ = nullptr;  // the scenes being drawn, during draw
     std::vector<Node> nodes_;
     std::vector<Ref<HoldButton>> holding_;  // pressed by the pointers, to be released by them
     std::vector<Ref<HoldButton>> still_held_;
-    Ref<Entity> pressed_;  // the widget the primary pointer went down on, while it stays down
-    bool was_down_ = false;
+    // The widget each pointer went down on, while it stays down.
+    struct Pressing {
+        std::int64_t pointer;
+        Ref<Entity> target;
+    };
+    std::vector<Pressing> pressing_;
+    mutable std::vector<Ref<Entity>> markers_;
+    mutable std::string markers_tag_;
+    mutable std::uint64_t markers_generation_ = 0;
 };
 
 }  // namespace rb

@@ -16,6 +16,7 @@ bool Button::click() {
 void Button::describe(Describe<Button>& d) {
     d.field<&Button::interactable>("interactable");
     d.field<&Button::onClick>("onClick");
+    d.field<&Button::selected>("selected");
 }
 
 }  // namespace rb

@@ -9,6 +9,7 @@ class Button : public Component {
 public:
     bool interactable = true;
     ClickList onClick;
+    bool selected = false;  // drawn as the current choice of its group; set by code (ChoiceMark)
 
     // A press: runs the bindings in order when the button accepts presses and its entity is
     // active in the scene; otherwise nothing happens. True when the press was accepted.

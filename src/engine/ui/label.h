@@ -13,6 +13,7 @@ class Label : public Component {
 public:
     std::string text;
     glm::vec4 color{1.0f};
+    float align = 0.5f;  // [0 left, 0.5 centred, 1 right] where each line sits across the rect
 
     static void describe(Describe<Label>& d);
 };

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/game.h"
+#include "engine/ui/mini_map.h"
 
 namespace rb {
 
@@ -12,6 +13,7 @@ Ref<LookAtTargetController> LookAtTargetController::instance;
 Ref<Entity> LookAtTargetController::Target;
 
 void LookAtTargetController::late_update() {
+    if (MiniMap* m = map.get()) m->target = Target;
     const Entity* goal = Target.get();
     if (!goal) return;
     Transform& self = transform();
@@ -32,6 +34,7 @@ void LookAtTargetController::describe(Describe<LookAtTargetController>& d) {
     d.field<&LookAtTargetController::target>("target");
     d.field<&LookAtTargetController::smooth>("smooth");
     d.field<&LookAtTargetController::damping>("damping");
+    d.field<&LookAtTargetController::map>("map");
     d.static_field<&LookAtTargetController::Target>("Target");
 }
 

@@ -6,6 +6,8 @@
 
 namespace rb {
 
+class MiniMap;
+
 class LookAtTargetController : public Component {
 public:
     static Ref<LookAtTargetController> instance;  // published when the pointer wakes
@@ -15,10 +17,12 @@ public:
     Ref<Entity> target;    // the pointer's own initial target
     bool smooth = true;    // turn gradually instead of facing the target at once
     float damping = 6.0f;  // [1/s] share of the remaining angle closed per second of game time
+    Ref<MiniMap> map;      // a small map that marks the shared target too; optional
 
     void wake() override { instance = this; }
     void start() override { Target = target; }
-    // After every other frame step, so the pointer sees where the target and it itself ended up.
+    // After every other frame step, so the pointer sees where the target and it itself ended up;
+    // the map is given the target of this frame.
     void late_update() override;
 
     static void describe(Describe<LookAtTargetController>& d);

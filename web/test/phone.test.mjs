@@ -67,12 +67,11 @@ async function centreOf(path) {
   return { x: (x + width / 2) / ratio, y: (y + height / 2) / ratio };
 }
 
-// A finger's tap: down, a tenth of a second, up; at a named button or at a point (CSS pixels).
+// A finger's tap, at a named button or at a point (CSS pixels): down and up at once, quicker
+// than a frame, as a quick player's is.
 async function tap(target) {
   const at = typeof target === "string" ? await centreOf(target) : target;
-  await touch("touchStart", [at]);
-  await sleep(100);
-  await touch("touchEnd", []);
+  await page.touchscreen.tap(at.x, at.y);
   await sleep(150);
 }
 

@@ -121,7 +121,8 @@ void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& 
             const Entity& first = *entity.children().front();
             if (first.active_in_scene() && !first.get_component<Rect>()) caption = enabled(first.get_component<Label>());
         }
-        nodes_.push_back({&entity, rect, area, area.x <= 0.5f && area.z >= scale_.window.x - 1.0f, top, 0, button, enabled(entity.get_component<Image>()), label, caption,
+        const bool backdrop = area.x <= 0.5f && area.z >= scale_.window.x - 1.0f;
+        nodes_.push_back({&entity, rect, area, backdrop, top, 0, button, enabled(entity.get_component<Image>()), label, caption,
                           enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>()),
                           enabled(entity.get_component<MiniMap>())});
     }

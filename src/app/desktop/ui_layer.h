@@ -1,13 +1,13 @@
 #pragma once
-// Draws the engine's widgets with Dear ImGui at their Rects, placed from the 1280 x 720
-// reference screen in the window by one uniform scale (app/desktop/ui_scale.h), and turns pointer presses into button presses. Widgets are
-// drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
-// picture or button takes a press; a picture passes its press to the nearest Button on it or
-// its ancestors. Every pointer (the mouse, each finger) presses on its own: a press counts when
-// it comes up over the widget it went down on, in the same frame or later. HoldButtons are held
-// while any pointer is down on them, several at once with several fingers, and for one frame by
-// a tap. ProgressBars outside any Rect float over their entity in the 3D view; a MiniMap draws
-// the ground around its centre inside its Rect.
+// Draws the engine's widgets with Dear ImGui at their Rects, placed from the 1280 x 720 reference
+// screen in the window by one uniform scale (app/desktop/ui_scale.h), and turns pointer presses
+// into button presses. Widgets are drawn in hierarchy order (later ones on top) and hit in the
+// reverse order, so the topmost picture or button takes a press; a picture passes its press to the
+// nearest Button on it or its ancestors. Every pointer (the mouse, each finger) presses on its
+// own: a press counts when it comes up over the widget it went down on, in the same frame or
+// later. HoldButtons are held while any pointer is down on them, several at once with several
+// fingers, and for one frame by a tap. ProgressBars outside any Rect float over their entity in
+// the 3D view; a MiniMap draws the ground around its centre inside its Rect.
 
 #include <cstdint>
 #include <string>

@@ -40,6 +40,7 @@ void add_vehicles(const Entity& entity, nlohmann::json& out) {
     }
     for (const auto& child : entity.children()) add_vehicles(*child, out);
 }
+
 std::uint64_t saved_writes = 0;
 
 // The page's save: FS.syncfs copies the memory file system's /persist to IndexedDB. Module.rbSave

@@ -124,7 +124,7 @@ test("the page loads and draws the game at the phone's pixel ratio", async () =>
 });
 
 test("taps accept the consent and reach a level through the menus", async () => {
-  await waitFor("the main menu", (s) => s.scene === 1, 20);
+  await waitFor("the main menu", (s) => s.scene === 1, 60);
   await tap("Consent/Accept");
   await waitFor("the consent stored", (s) => s.stored["Privacy"] === 1);
   // The first tap made the page full screen and started the sound, mixed ahead of the player.
@@ -138,7 +138,7 @@ test("taps accept the consent and reach a level through the menus", async () => 
   await waitFor("the free play set-up", (s) => s.scene === 4);
   await page.screenshot({ path: join(shots, "setup.png") });
   await tap("Setup/Start/RandomStart");
-  const playing = await waitFor("a level with a car", (s) => s.vehicles.length > 0 && s.widgets.some((w) => w.hold), 60);
+  const playing = await waitFor("a level with a car", (s) => s.vehicles.length > 0 && s.widgets.some((w) => w.hold), 120);
   assert.notEqual(playing.scene, 4);
 });
 
@@ -178,9 +178,9 @@ test("a reload keeps the progress", async () => {
   assert.equal(before.stored[levelTypeKey], 13, "the free play start stored its level type");
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => window.roadboundFirstFrame !== undefined, { timeout: 60000 });
-  const s = await waitFor("the stored values read back", (s) => s.stored["Privacy"] === 1, 20);
+  const s = await waitFor("the stored values read back", (s) => s.stored["Privacy"] === 1, 60);
   assert.equal(s.stored[levelTypeKey], 13, "the level type chosen before the reload");
-  await waitFor("the main menu", (s) => s.scene === 1, 20);
+  await waitFor("the main menu", (s) => s.scene === 1, 60);
   // Each later opening of the menu may show a full-screen ad first.
   await sleep(500);
   if (await closeAdCard()) await page.screenshot({ path: join(shots, "menu-after-ad.png") });

@@ -11,9 +11,10 @@ enable_language(C)
 set(web_lib ${ROADBOUND_WEB_DEPS}/lib)
 set(web_include ${ROADBOUND_WEB_DEPS}/include)
 
-# Every object is built with exceptions on: the code that catches (JSON reading) needs them.
-# The toolchain's C++ library has only the experimental coroutine header (engine/coroutine.h),
-# which its compiler calls deprecated.
+# Every object is built with exceptions on, as WebAssembly's own (smaller and faster than the
+# JavaScript-emulated kind): the code that catches (JSON reading) needs them. The toolchain's C++
+# library has only the experimental coroutine header (engine/coroutine.h), which its compiler
+# calls deprecated.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 

@@ -10,12 +10,13 @@
 namespace rb {
 
 // back: the back/escape key; fire, zoom, reload, crouch: the first-person controls; pause: the
-// pad's Start (pauses a level).
-enum class Key { back, fire, zoom, reload, crouch, pause, count };
+// pad's Start (pauses a level); weapon1 … weapon3: take that weapon; weapon_next,
+// weapon_previous: the next or the previous weapon (the wheel, the pad's shoulders).
+enum class Key { back, fire, zoom, reload, crouch, pause, weapon1, weapon2, weapon3, weapon_next, weapon_previous, count };
 
 // The names scenarios and key bindings give the keys, in the order of Key.
-inline constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> key_names{"back", "fire", "zoom", "reload",
-                                                                                              "crouch", "pause"};
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> key_names{
+    "back", "fire", "zoom", "reload", "crouch", "pause", "weapon1", "weapon2", "weapon3", "weapon_next", "weapon_previous"};
 
 // The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
 inline Key key_named(std::string_view name) {

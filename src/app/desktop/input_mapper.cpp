@@ -13,6 +13,8 @@ namespace {
 constexpr float dead_zone = 0.2f;
 // "Mouse X"/"Mouse Y" per pixel of motion.
 constexpr float mouse_axis_per_pixel = 0.1f;
+// Wheel notches kept for the weapon switch: a fast roll does not queue a long train of switches.
+constexpr int max_wheel_notches = 3;
 
 float stick(Sint16 raw) {
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
@@ -55,6 +57,9 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 case SDL_SCANCODE_P: pause_key_ = pressed; break;
                 case SDL_SCANCODE_R: reload_ = pressed; break;
                 case SDL_SCANCODE_C: crouch_ = pressed; break;
+                case SDL_SCANCODE_1: weapon_keys_[0] = pressed; break;
+                case SDL_SCANCODE_2: weapon_keys_[1] = pressed; break;
+                case SDL_SCANCODE_3: weapon_keys_[2] = pressed; break;
                 default: return;
             }
             last_ = Device::keyboard;
@@ -77,6 +82,14 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 zoom_ = pressed;
             }
+            last_ = Device::keyboard;
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // Rolling toward the player (down) takes the next weapon, away the previous one.
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+            wheel_ = std::clamp(wheel_ + notches, -max_wheel_notches, max_wheel_notches);
             last_ = Device::keyboard;
             break;
         }
@@ -111,7 +124,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 pads_.erase(it);
             }
             pad_x_ = pad_y_ = pad_throttle_ = pad_brake_ = 0;
-            pad_jump_ = pad_back_ = pad_pause_ = false;
+            pad_jump_ = pad_back_ = pad_pause_ = pad_next_ = pad_previous_ = false;
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -132,6 +145,8 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) pad_jump_ = pressed;
             else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) pad_back_ = pressed;
             else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pad_pause_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) pad_next_ = pressed;
+            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) pad_previous_ = pressed;
             else return;
             last_ = Device::pad;
             break;
@@ -199,7 +214,20 @@ DeviceInput InputMapper::read() {
     in.axes = {pad ? pad_x_ : keys_x, pad ? pad_drive : keys_y, (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f,
                mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
     mouse_delta_ = glm::vec2(0.0f);
-    in.keys = {back_key_ || pad_back_, fire_, zoom_, reload_, crouch_, pause_key_ || pad_pause_};
+    // A wheel notch is a press of one read and a release in the next, so that notches in
+    // successive frames each count.
+    bool wheel_next = false, wheel_previous = false;
+    if (wheel_pressed_) {
+        wheel_pressed_ = false;
+    } else if (wheel_ != 0) {
+        wheel_next = wheel_ > 0;
+        wheel_previous = wheel_ < 0;
+        wheel_ += wheel_next ? -1 : 1;
+        wheel_pressed_ = true;
+    }
+    in.keys = {back_key_ || pad_back_,    fire_,          zoom_,          reload_,
+               crouch_,                   pause_key_ || pad_pause_,        weapon_keys_[0], weapon_keys_[1],
+               weapon_keys_[2],           pad_next_ || wheel_next,         pad_previous_ || wheel_previous};
     return in;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Keyboard, mouse, touch and game controllers to the engine's Input: the driving axes, the
-// back key and the first-person keys. The device used last sets the axes; controllers may come
-// and go while the game runs. The bindings are listed for players in `play_bindings`
-// (app/play_options.h): keep the two together.
+// back key, the first-person keys and the weapon switch. The device used last sets the axes;
+// controllers may come and go while the game runs. The bindings are listed for players in
+// `play_bindings` (app/play_options.h): keep the two together.
 
 #include <array>
 #include <cstddef>
@@ -62,8 +62,11 @@ private:
     bool left_ = false, right_ = false, up_ = false, down_ = false;
     bool jump_key_ = false, back_key_ = false, pause_key_ = false;
     bool fire_ = false, zoom_ = false, reload_ = false, crouch_ = false;
+    std::array<bool, 3> weapon_keys_{};  // 1, 2, 3
+    int wheel_ = 0;                      // wheel notches not yet read: > 0 next weapon, < 0 previous
+    bool wheel_pressed_ = false;         // the last read pressed a weapon key for a notch
     float pad_x_ = 0, pad_y_ = 0, pad_throttle_ = 0, pad_brake_ = 0;
-    bool pad_jump_ = false, pad_back_ = false, pad_pause_ = false;
+    bool pad_jump_ = false, pad_back_ = false, pad_pause_ = false, pad_next_ = false, pad_previous_ = false;
     glm::vec2 mouse_delta_{0.0f};
     glm::vec2 mouse_at_{-1.0f};
     bool mouse_down_ = false;

@@ -19,6 +19,7 @@
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
 #include "app/desktop/ui_layer.h"
+#include "app/desktop/ui_scale.h"
 #include "app/desktop/ui_shapes.h"
 #include "app/input_steps.h"
 #include "app/run_listener.h"
@@ -35,6 +36,53 @@
 
 namespace rb {
 namespace {
+
+// The UI keeps its proportions at any window shape: one scale, widgets kept to their edges.
+TEST(UiScaleLayout, WidgetsKeepTheirShapeAndTheirNearestEdgesAtEveryAspectRatio) {
+    struct Case {
+        const char* what;
+        int width, height;
+        glm::vec4 reference, expected;
+    };
+    const Case cases[] = {
+        {"the reference screen changes nothing", 1280, 720, {40, 560, 140, 120}, {40, 560, 140, 120}},
+        {"twice the size doubles everything", 2560, 1440, {1100, 560, 140, 120}, {2200, 1120, 280, 240}},
+        // A phone held sideways (20:9): the height sets the scale, the extra width goes between.
+        {"a phone: bottom left stays at the left", 1600, 720, {40, 560, 140, 120}, {40, 560, 140, 120}},
+        {"a phone: bottom right moves to the right edge", 1600, 720, {1100, 560, 140, 120}, {1420, 560, 140, 120}},
+        {"a phone: the middle stays in the middle", 1600, 720, {540, 300, 200, 80}, {700, 300, 200, 80}},
+        {"a phone at twice the pixels", 3200, 1440, {1100, 560, 140, 120}, {2840, 1120, 280, 240}},
+        {"a backdrop spans the whole width", 1600, 720, {0, 0, 1280, 720}, {0, 0, 1600, 720}},
+        // A taller window (4:3): the width sets the scale, the extra height goes between.
+        {"a tall window: bottom right keeps to the bottom", 1280, 960, {1100, 560, 140, 120}, {1100, 800, 140, 120}},
+        {"a tall window: top left keeps to the top", 1280, 960, {20, 20, 200, 60}, {20, 20, 200, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UiScale s = UiScale::for_window(c.width, c.height);
+        const glm::vec4 placed = s.place(c.reference);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(placed[i], c.expected[i], 1e-3f) << c.what << ", component " << i;
+        // Never stretched apart: a square stays a square.
+        const glm::vec4 square = s.scaled({0, 0, 100, 100});
+        EXPECT_FLOAT_EQ(square.z, square.w) << c.what;
+        // The same widget inside a full-width row of controls lands where it would on its own.
+        const glm::vec4 row = s.place({0, 500, 1280, 220});
+        const glm::vec4 inside = s.place(c.reference - glm::vec4(0, 500, 0, 0), {1280, 220}, {row.z, row.w}) + glm::vec4(row.x, row.y, 0, 0);
+        if (c.reference.y >= 500 && c.reference.z < 1279) {
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(inside[i], c.expected[i], 1e-3f) << "in a row, component " << i;
+        }
+    }
+    // A widget in a parent of its own size is only scaled.
+    const UiScale phone = UiScale::for_window(1600, 720);
+    EXPECT_EQ(phone.place({200, 10, 50, 20}, {300, 100}, {300, 100}), glm::vec4(200, 10, 50, 20));
+    // A button on a panel in the middle moves with the panel, though it is near the left edge;
+    // on a panel as wide as the screen it keeps to its own edge.
+    const glm::vec4 panel{24, 100, 860, 480}, button{40, 180, 185, 70};
+    EXPECT_EQ(phone.place_with(button, panel, phone.place(panel)), glm::vec4(200, 180, 185, 70));
+    EXPECT_EQ(phone.place(button), glm::vec4(40, 180, 185, 70));
+    const glm::vec4 wide{0, 100, 1280, 480};
+    EXPECT_EQ(phone.place_with(button, wide, phone.place(wide)), glm::vec4(40, 180, 185, 70));
+}
 
 // Every triangle of a closed primitive turns counter-clockwise seen from outside: its face
 // normal points away from the centre and agrees with its vertices' normals.

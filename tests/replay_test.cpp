@@ -440,3 +440,31 @@ TEST(InputSteps, AnAxisValueWrittenInARecordingReadsBackAsTheSameFloat) {
 
 }  // namespace
 }  // namespace rb
+
+namespace rb {
+namespace {
+
+// Digests and file hashes must come out the same on a 32-bit build (the browser's): the stored
+// values' keys hash as this platform's std::hash did when the existing recordings were made.
+TEST(PlatformHashes, KeysHashAsTheSixtyFourBitLibraryDoesAtEveryLength) {
+    static_assert(sizeof(std::size_t) == 8, "the reference is a 64-bit build's std::hash");
+    std::string key;
+    for (int length = 0; length <= 41; ++length) {
+        EXPECT_EQ(key_hash(key), std::hash<std::string_view>{}(key)) << "length " << length;
+        key += static_cast<char>(length % 3 == 0 ? 0xe9 : 'a' + length);
+    }
+    for (const std::string_view real : {"Cash", "Level1Unlocked", "consent", "SelectedCar", "music_volume"})
+        EXPECT_EQ(key_hash(real), std::hash<std::string_view>{}(real)) << real;
+}
+
+TEST(PlatformHashes, ATextsLengthIsHashedAsEightBytes) {
+    Hash64 text;
+    text.add(std::string_view("scene.json"));
+    Hash64 by_hand;
+    by_hand.add_number(std::uint64_t{10});
+    by_hand.add("scene.json", 10);
+    EXPECT_EQ(text.value(), by_hand.value());
+}
+
+}  // namespace
+}  // namespace rb

@@ -276,11 +276,13 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
         window.record_file = sim.record_file;
         // A session's lines are kept in a file a player can attach to a report.
         std::string log_error;
-        const std::unique_ptr<LogFile> log = LogFile::open(LogFile::default_folder(), log_error);
+        // Shared with the window's copy of the options: in a browser the game's frames, and their
+        // lines, come after this call has returned.
+        const std::shared_ptr<LogFile> log = LogFile::open(LogFile::default_folder(), log_error);
         if (log) {
             CrashReport::set_log_file(log->path());
             log->write(LogLevel::info, std::string("roadbound ") + ROADBOUND_VERSION + ": " + typed);
-            window.log_copy = [&log](LogLevel level, std::string_view line) { log->write(level, line); };
+            window.log_copy = [log](LogLevel level, std::string_view line) { log->write(level, line); };
             sim.log_copy = window.log_copy;
         } else {
             std::cerr << "roadbound: no log file: " << log_error << '\n';

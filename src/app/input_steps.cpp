@@ -6,6 +6,7 @@
 
 #include "app/run_listener.h"
 #include "engine/game.h"
+#include "engine/number_text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
 #include "kits/adnet/ad_network.h"
@@ -31,7 +32,7 @@ void InputSteps::tell(std::initializer_list<std::string_view> words) {
 std::string InputSteps::number_text(float value) {
     // The shortest text of the float's exact double value reads back as that double.
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+    const auto [end, ec] = write_shortest(text, text + sizeof text, static_cast<double>(value));
     return ec == std::errc() ? std::string(text, end) : "0";
 }
 

@@ -1,6 +1,7 @@
 #include "app/scenario.h"
 
 #include "engine/input.h"
+#include "engine/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -27,13 +28,13 @@ bool is_int32(const std::string& w) {
 
 bool is_number(const std::string& w) {
     double v = 0;
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    auto [end, ec] = read_double(w.data(), w.data() + w.size(), v);
     return ec == std::errc() && end == w.data() + w.size() && std::isfinite(v);
 }
 
 double number(const std::string& w) {
     double v = 0;
-    std::from_chars(w.data(), w.data() + w.size(), v);
+    read_double(w.data(), w.data() + w.size(), v);
     return v;
 }
 

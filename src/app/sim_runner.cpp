@@ -20,6 +20,7 @@
 #include "engine/anim/animator.h"
 #include "engine/field_json.h"
 #include "engine/game.h"
+#include "engine/number_text.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/scene_file.h"
@@ -41,7 +42,7 @@ namespace {
 
 double number(const std::string& word) {
     double v = 0;
-    std::from_chars(word.data(), word.data() + word.size(), v);
+    read_double(word.data(), word.data() + word.size(), v);
     return v;
 }
 

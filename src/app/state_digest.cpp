@@ -1,7 +1,6 @@
 #include "app/state_digest.h"
 
 #include <cstring>
-#include <functional>
 
 #include "engine/game.h"
 #include "engine/scene_changes.h"
@@ -93,6 +92,28 @@ StateDigest StateDigest::of(Game& game) {
     return of(game, fresh);
 }
 
+std::uint64_t key_hash(std::string_view key) {
+    constexpr std::uint64_t mul = 0xc6a4a7935bd1e995ull;
+    constexpr std::uint64_t seed = 0xc70f6907ull;
+    const auto shift_mix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    const std::size_t whole = key.size() & ~std::size_t{7};
+    std::uint64_t hash = seed ^ (static_cast<std::uint64_t>(key.size()) * mul);
+    for (std::size_t at = 0; at < whole; at += 8) {
+        std::uint64_t word = 0;
+        // Little-endian, as the platforms the game runs on are.
+        for (std::size_t i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[at + i])) << (8 * i);
+        hash ^= shift_mix(word * mul) * mul;
+        hash *= mul;
+    }
+    if (const std::size_t rest = key.size() - whole; rest != 0) {
+        std::uint64_t word = 0;
+        for (std::size_t i = rest; i-- > 0;) word = (word << 8) + static_cast<unsigned char>(key[whole + i]);
+        hash ^= word;
+        hash *= mul;
+    }
+    return shift_mix(shift_mix(hash) * mul);
+}
+
 StateDigest StateDigest::of(Game& game, Memo& memo) {
     const bool same_game = memo.game == &game;
     memo.game = &game;
@@ -108,7 +129,7 @@ StateDigest StateDigest::of(Game& game, Memo& memo) {
         std::uint64_t stored = game.prefs().values().size();
         for (const auto& [key, value] : game.prefs().values()) {
             Mix entry;
-            entry.add(std::hash<std::string_view>{}(key));
+            entry.add(key_hash(key));
             entry.add(static_cast<std::uint32_t>(value));
             stored += entry.value();
         }

@@ -37,6 +37,10 @@ struct StateDigest {
     friend bool operator==(const StateDigest&, const StateDigest&) = default;
 };
 
+// A stored value's key as one word: the 64-bit C++ library's std::hash of a string (a
+// MurmurHash2 variant), written out so every platform's digests of stored values agree.
+std::uint64_t key_hash(std::string_view key);
+
 // 64-bit FNV-1a, for digests and for the content hashes of scene and settings files.
 class Hash64 {
 public:
@@ -45,7 +49,8 @@ public:
         for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ull;
     }
     void add(std::string_view text) {
-        add_number(text.size());
+        // Eight bytes on every platform: a 32-bit build hashes files as a 64-bit one does.
+        add_number(static_cast<std::uint64_t>(text.size()));
         add(text.data(), text.size());
     }
     template <class T>

@@ -92,13 +92,16 @@ std::string errno_message(int error) { return std::error_code(error, std::generi
 
 // Never replaces `to`: an older broken store of that name must survive.
 int rename_no_replace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL) {
         return -1;
     }
-    // This file system cannot refuse atomically; the caller has just seen that `to` is free.
+#endif
+    // This file system cannot refuse atomically (nor can any on the web, where no call would
+    // ask it to); the caller has just seen that `to` is free, and one page is its only writer.
     return std::rename(from.c_str(), to.c_str());
 }
 

@@ -3,6 +3,7 @@
 // process-wide handle table; removing the object bumps the slot's generation, so a Ref to it
 // reads null from then on, whichever scene or game made it.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rb {

@@ -10,10 +10,11 @@
 // never resumed. A wait adds to the time the previous wait was due, so frame hitches do not
 // make a sequence drift. Never make a capturing lambda a coroutine.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/coroutine.h"
 
 namespace rb {
 
@@ -24,13 +25,13 @@ public:
         std::uint64_t due_frame = 0;    // for next_frame(): resumes in a later frame than this
         bool waits_for_frame = false;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Sequence get_return_object() { return Sequence(co::coroutine_handle<promise_type>::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}

@@ -11,6 +11,10 @@
 
 #include "engine/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 extern char** environ;
 
 namespace rb {
@@ -81,6 +85,17 @@ std::optional<std::string> System::refusal(std::string_view address) const {
     return std::nullopt;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a page the browser opens the address in a new tab; it goes over as a string, never as code.
+// The headless commands under node have no browser: nothing opens there.
+EM_JS(void, open_in_browser, (const char* address), {
+    if (typeof window !== "undefined") window.open(UTF8ToString(address), "_blank", "noopener");
+});
+
+void System::start_system_opener(std::string_view address) {
+    open_in_browser(std::string(address).c_str());
+}
+#else
 void System::start_system_opener(std::string_view address) {
     reap_finished();
 
@@ -97,6 +112,7 @@ void System::start_system_opener(std::string_view address) {
     }
     running_.push_back(child);
 }
+#endif
 
 void System::reap_finished() {
     std::erase_if(running_, [](pid_t child) {

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "app/desktop/ui_scale.h"
 #include "app/desktop/ui_shapes.h"
 #include "kits/adnet/ad_network.h"
 #include "kits/adnet/banner_view.h"
@@ -34,17 +35,19 @@ void AdCards::viewer_closes(adnet::ShowResult result) {
 }
 
 AdCards::Layout AdCards::layout(int width, int height) {
-    const float sx = static_cast<float>(width) / 1280.0f, sy = static_cast<float>(height) / 720.0f;
-    auto r = [&](float x, float y, float w, float h) { return glm::vec4(x * sx, y * sy, w * sx, h * sy); };
-    return {r(140, 80, 1000, 560), r(1060, 96, 64, 64), r(340, 520, 280, 80), r(660, 520, 280, 80)};
+    // The card is one top-level widget in the middle; its buttons keep their places on it.
+    const UiScale s = UiScale::for_window(width, height);
+    const glm::vec4 card = s.place({140, 80, 1000, 560});
+    auto on_card = [&](float x, float y, float w, float h) { return s.scaled({x - 140, y - 80, w, h}) + glm::vec4(card.x, card.y, 0, 0); };
+    return {card, on_card(1060, 96, 64, 64), on_card(340, 520, 280, 80), on_card(660, 520, 280, 80)};
 }
 
 void AdCards::draw(ImDrawList& draw, ImFont* font, int width, int height, const Pointers& pointers) {
-    const float sy = static_cast<float>(height) / 720.0f;
+    // Sizes follow the UI's one scale (app/desktop/ui_scale.h).
+    const float sy = UiScale::for_window(width, height).scale, sx = sy;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     // A banner is a strip across the middle of the top or bottom edge, as on a phone held
     // sideways, leaving the corners (where the controls are) free.
-    const float sx = w / 1280.0f;
     for (const adnet::BannerView* banner : adnet::AdNetwork::banners()) {
         if (!banner->visible()) continue;
         const float strip = 50.0f * sy, width = 640.0f * sx, left = (w - width) * 0.5f;

@@ -1,9 +1,12 @@
 #pragma once
 // The SDL sound device playing the game's voices. Between frames the window hands it the
 // engine's voices and the listener (the drawing camera); the device's callback mixes them.
+// In the browser (app/web/audio_output.cpp) the main thread mixes ahead into buffers the
+// browser's audio thread plays, so a slow frame does not starve the sound.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/audio_mix.h"
 
@@ -26,9 +29,16 @@ public:
 
 private:
     AudioOutput() = default;
+#ifdef __EMSCRIPTEN__
+    // Mixes blocks and hands them to the audio thread until enough sound is queued ahead.
+    void top_up();
+
+    std::vector<float> block_;  // one block of interleaved stereo, mixed on the main thread
+#else
     static void callback(void* self, unsigned char* stream, int bytes);
 
     unsigned device_ = 0;
+#endif
     int rate_ = 48000;
     MixVoices voices_{};  // shared with the callback under the device lock
 };

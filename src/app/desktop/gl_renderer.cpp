@@ -26,7 +26,7 @@ namespace {
 // on round meshes); fog per pixel, since one ground quad may span the whole fog range. Software
 // GL spends most of a frame in the pixel shader, so it is kept short, and the texture is sampled
 // only by the textured variant.
-constexpr const char* vertex_source = R"(#version 330 core
+constexpr const char* vertex_body = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -52,7 +52,6 @@ void main() {
 }
 )";
 
-constexpr const char* fragment_head = "#version 330 core\n";
 constexpr const char* fragment_body = R"(
 in vec3 v_world;
 in vec2 v_uv;
@@ -122,9 +121,10 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::link(Program& p, const char* defines, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
+    const std::string vertex = std::string(glsl_header) + vertex_body;
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str(), error);
     if (!vs) return false;
-    const std::string fragment = std::string(fragment_head) + defines + fragment_body;
+    const std::string fragment = std::string(glsl_header) + defines + fragment_body;
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);

@@ -33,6 +33,12 @@
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/web/page.h"
+#endif
+
 namespace rb {
 
 namespace {
@@ -56,13 +62,37 @@ bool write_png(const std::string& file, int width, int height, std::string& erro
     return true;
 }
 
+// Every line goes to a crash report's copy; those at the level asked for to the log file. The
+// terminal the player started the game from shows warnings and errors alone: the game's info
+// lines are for the log.
+Log::Sink log_sink_for(const PlayOptions& options) {
+    return [&options](LogLevel level, std::string_view line) {
+        CrashReport::keep_log_line(level, line);
+        if (level < options.log_level) return;
+        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
+        if (level != LogLevel::info) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
+        if (options.log_copy) options.log_copy(level, line);
+    };
+}
+
+// A failure is told on standard error and kept in the log, where a player who started the game
+// from a menu finds it.
+void report(const PlayOptions& options, const std::string& message) {
+    std::cerr << message << '\n';
+    if (options.log_copy) options.log_copy(LogLevel::error, message);
+}
+
 // Everything on screen, and the loop that runs the game in it.
 class Desktop : public ScriptHost {
 public:
     Desktop(const PlayOptions& options, std::unique_ptr<Window> window)
-        : options_(options), window_(std::move(window)) {}
+        : options_(options), window_(std::move(window)) {
+        log_.set_sink(log_sink_for(options_));
+    }
 
-    bool start(const Log& log, std::string& error) {
+    // The drawing's and the sound's own lines go to `log_`, which lives as long as they do.
+    bool start(std::string& error) {
+        const Log& log = log_;
         renderer_ = std::make_unique<GlRenderer>(options_.scenes_dir, log);
         if (!renderer_->init(error)) return false;
         const std::string font = default_font_file();
@@ -132,31 +162,39 @@ public:
     }
 
     // From the first scene until the window closes, the game quits or the frames ran; `run`
-    // hears it all (the recording).
-    void loop(Game& game, RunListener& run) {
+    // hears it all (the recording). begin(), then frame() until it says the game is over, then
+    // end(): a browser runs each frame from its own loop.
+    void begin(Game& game, RunListener& run) {
         run.started(game);
         attach(game, run);
         steps_.open(0);
-        auto last = WallClock::now();
-        for (std::uint64_t n = 0; !closed_ && !game.has_quit(); ++n) {
-            if (options_.frames && n == options_.frames) break;
-            const auto now = WallClock::now();
-            // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
-            const float planned = options_.frames ? 1.0f / 60.0f : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-            last = now;
-            const DeviceInput devices = mapper_.read();
-            // Under a full-screen ad card the game stands still, as on a phone: no game frame,
-            // and the devices' input waits (the mouse's motion over the card is let go).
-            if (cards_.showing()) {
-                show(game);
-                continue;
-            }
-            feed(devices);
-            const float dt = run.frame_time(planned);
-            game.frame(dt);
-            run.framed(dt);
+        last_frame_start_ = WallClock::now();
+    }
+
+    bool frame(Game& game, RunListener& run) {
+        if (closed_ || game.has_quit() || (options_.frames && frames_run_ == options_.frames)) return false;
+        ++frames_run_;
+        const auto now = WallClock::now();
+        // Counted frames are fixed steps, so runs that stop after N frames are repeatable.
+        const float planned = options_.frames ? 1.0f / 60.0f
+                                              : std::min(std::chrono::duration<float>(now - last_frame_start_).count(), 0.1f);
+        last_frame_start_ = now;
+        const DeviceInput devices = mapper_.read();
+        // Under a full-screen ad card the game stands still, as on a phone: no game frame,
+        // and the devices' input waits (the mouse's motion over the card is let go).
+        if (cards_.showing()) {
             show(game);
+            return true;
         }
+        feed(devices);
+        const float dt = run.frame_time(planned);
+        game.frame(dt);
+        run.framed(dt);
+        show(game);
+        return true;
+    }
+
+    void end(Game& game, RunListener& run) {
         if (!game.has_quit()) redraw_for_screenshot(game);
         if (audio_) audio_->silence();
         run.finished();
@@ -175,6 +213,9 @@ public:
                 << " instances in the last)\n";
     }
 
+    const UiLayer& ui() const { return *ui_; }
+    const AdCards& cards() const { return cards_; }
+    void drawable_size(int& width, int& height) const { window_->drawable_size(width, height); }
     bool screenshot_failed() const { return !screenshot_error_.empty(); }
     const std::string& screenshot_error() const { return screenshot_error_; }
 
@@ -264,6 +305,9 @@ private:
                        wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f});
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The widgets are laid out in pixels, not in window units (a phone's are 2 to 3 pixels).
+        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
         ImGui::NewFrame();
         // A redraw for a picture presses, holds and lets go of nothing.
         ui_->draw(scenes, camera, w, h, scaled_,
@@ -285,7 +329,8 @@ private:
         ++scene_frames_;
     }
 
-    const PlayOptions& options_;
+    const PlayOptions options_;  // a copy: a browser runs the frames after run_play returned
+    Log log_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderer> renderer_;  // declared after the window: freed while its context lives
     std::unique_ptr<UiLayer> ui_;
@@ -298,12 +343,104 @@ private:
     RunListener* run_ = nullptr;
     int warned_scene_ = -2;
     bool closed_ = false;
+    std::uint64_t frames_run_ = 0;
+    WallClock::time_point last_frame_start_;
     std::uint64_t frames_drawn_ = 0;
     int stats_scene_ = -2;
     std::uint64_t scene_frames_ = 0;
     WallClock::time_point first_frame_at_, last_frame_at_, scene_first_frame_at_;
     std::string screenshot_error_;
 };
+
+// A window's game from its first frame to its last: the scenes, the game and its recording,
+// kept together on the heap so a browser can run its frames after run_play has returned.
+class Session {
+public:
+    static std::unique_ptr<Session> start(const PlayOptions& options, std::unique_ptr<Desktop> desktop,
+                                          WallClock::time_point process_start, int& status) {
+        auto read = Settings::read_file(options.settings_file);
+        if (auto* bad = std::get_if<SettingsError>(&read)) {
+            report(options, bad->message);
+            status = 2;
+            return nullptr;
+        }
+        std::unique_ptr<Session> session(new Session(options, std::move(desktop), std::get<Settings>(std::move(read)), process_start));
+        std::vector<SceneError> errors;
+        session->library_ = SceneLibrary::load(options.scenes_dir, game_registry(), session->settings_, errors);
+        if (!errors.empty() || !session->library_) {
+            for (const SceneError& e : errors) report(options, options.scenes_dir + "/" + e.text());
+            status = 2;
+            return nullptr;
+        }
+        GameOptions game_options;
+        game_options.prefs_path = options.prefs_path;
+        game_options.seed = options.seed;
+        game_options.nav_cache_dir = default_nav_cache_dir();
+        // The sink reads the session's own copy of the options, which lives as long as the game.
+        game_options.log_sink = log_sink_for(session->options_);
+        CrashReport::set_recorder(&session->recorder_);
+        session->game_ = std::make_unique<Game>(game_registry(), *session->library_, session->settings_, std::move(game_options));
+        session->desktop_->begin(*session->game_, session->recorder_);
+        return session;
+    }
+
+    // One frame; false once the game is over (nothing was run).
+    bool frame() { return desktop_->frame(*game_, recorder_); }
+#ifdef __EMSCRIPTEN__
+    page::Shown shown() {
+        page::Shown s{game_.get(), &desktop_->ui(), &desktop_->cards()};
+        desktop_->drawable_size(s.width, s.height);
+        return s;
+    }
+#endif
+
+    // After the last frame: the recording written, the statistics told; the exit status.
+    int finish() {
+        desktop_->end(*game_, recorder_);
+        CrashReport::set_recorder(nullptr);
+        int status = 0;
+        if (!options_.record_file.empty() && !recorder_.write_file(options_.record_file)) {
+            report(options_, "roadbound: cannot write the recording to " + options_.record_file);
+            status = 2;
+        }
+        adnet::AdNetwork::of(*game_).set_presenter(nullptr);
+        desktop_->report_stats(std::cout, process_start_);
+        if (desktop_->screenshot_failed()) {
+            report(options_, "roadbound: " + desktop_->screenshot_error());
+            status = 2;
+        }
+        return status;
+    }
+
+private:
+    Session(const PlayOptions& options, std::unique_ptr<Desktop> desktop, Settings settings, WallClock::time_point process_start)
+        : options_(options),
+          desktop_(std::move(desktop)),
+          settings_(std::move(settings)),
+          recorder_(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file)),
+          process_start_(process_start) {}
+
+    PlayOptions options_;
+    std::unique_ptr<Desktop> desktop_;
+    Settings settings_;
+    std::unique_ptr<SceneLibrary> library_;
+    Recorder recorder_;
+    std::unique_ptr<Game> game_;  // declared last: freed first, while the scenes it plays live
+    WallClock::time_point process_start_;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser calls this once per display frame; the page ends with the game.
+std::unique_ptr<Session> browser_session;
+void browser_frame() {
+    const bool more = browser_session->frame();
+    page::frame_done(more ? browser_session->shown() : page::Shown{});
+    if (more) return;
+    emscripten_cancel_main_loop();
+    browser_session->finish();
+    browser_session.reset();
+}
+#endif
 
 }  // namespace
 
@@ -315,30 +452,11 @@ int run_play(const PlayOptions& options) {
         std::cerr << "roadbound: no display available (" << error << ")";
         return play_no_display;
     }
-    Desktop desktop(options, std::move(window));
-    // Every line goes to a crash report's copy; those at the level asked for to the log file.
-    // The terminal the player started the game from shows warnings and errors alone: the game's
-    // info lines are for the log.
-    const Log::Sink log_sink = [&options](LogLevel level, std::string_view line) {
-        CrashReport::keep_log_line(level, line);
-        if (level < options.log_level) return;
-        const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
-        if (level != LogLevel::info) std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
-        if (options.log_copy) options.log_copy(level, line);
-    };
-    // A failure is told on standard error and kept in the log, where a player who started the
-    // game from a menu finds it.
-    auto report = [&options](const std::string& message) {
-        std::cerr << message << '\n';
-        if (options.log_copy) options.log_copy(LogLevel::error, message);
-    };
-    Log start_log;
-    start_log.set_sink(log_sink);
-    if (!desktop.start(start_log, error)) {
-        report("roadbound: the window cannot draw: " + error);
+    auto desktop = std::make_unique<Desktop>(options, std::move(window));
+    if (!desktop->start(error)) {
+        report(options, "roadbound: the window cannot draw: " + error);
         return 2;
     }
-    int status = 0;
     if (!options.script.empty()) {
         SimOptions sim;
         sim.script_file = options.script;
@@ -351,42 +469,28 @@ int run_play(const PlayOptions& options) {
         sim.log_level = options.log_level;
         sim.log_copy = options.log_copy;
         sim.print_info = false;
-        sim.host = &desktop;
-        status = run_sim(sim, std::cout, std::cerr);
-    } else {
-        auto read = Settings::read_file(options.settings_file);
-        if (auto* bad = std::get_if<SettingsError>(&read)) {
-            report(bad->message);
+        sim.host = desktop.get();
+        const int status = run_sim(sim, std::cout, std::cerr);
+        desktop->report_stats(std::cout, process_start);
+        if (desktop->screenshot_failed()) {
+            report(options, "roadbound: " + desktop->screenshot_error());
             return 2;
         }
-        const Settings settings = std::get<Settings>(std::move(read));
-        std::vector<SceneError> errors;
-        auto library = SceneLibrary::load(options.scenes_dir, game_registry(), settings, errors);
-        if (!errors.empty() || !library) {
-            for (const SceneError& e : errors) report(options.scenes_dir + "/" + e.text());
-            return 2;
-        }
-        GameOptions game_options;
-        game_options.prefs_path = options.prefs_path;
-        game_options.seed = options.seed;
-        game_options.nav_cache_dir = default_nav_cache_dir();
-        game_options.log_sink = log_sink;
-        Recorder recorder(Recorder::header_for(options.seed, options.scenes_dir, options.settings_file));
-        CrashReport::set_recorder(&recorder);
-        Game game(game_registry(), *library, settings, std::move(game_options));
-        desktop.loop(game, recorder);
-        CrashReport::set_recorder(nullptr);
-        if (!options.record_file.empty() && !recorder.write_file(options.record_file)) {
-            report("roadbound: cannot write the recording to " + options.record_file);
-            status = 2;
-        }
+        return status;
     }
-    desktop.report_stats(std::cout, process_start);
-    if (desktop.screenshot_failed()) {
-        report("roadbound: " + desktop.screenshot_error());
-        return 2;
+    int status = 0;
+    std::unique_ptr<Session> session = Session::start(options, std::move(desktop), process_start, status);
+    if (!session) return status;
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: each display frame runs one game frame, and this returns now.
+    browser_session = std::move(session);
+    emscripten_set_main_loop(browser_frame, 0, 0);
+    return 0;
+#else
+    while (session->frame()) {
     }
-    return status;
+    return session->finish();
+#endif
 }
 
 }  // namespace rb

@@ -90,15 +90,29 @@ unsigned UiLayer::sprite(const std::string& name) const {
     return tex;
 }
 
-void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
+glm::vec4 UiLayer::place_top(const glm::vec4& rect) const {
+    const glm::vec2 centre(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f);
+    const Node* panel = nullptr;
+    for (const Node& n : nodes_) {
+        const glm::vec4& r = n.rect->rect;
+        if (!n.top || r.z * r.w <= rect.z * rect.w || !inside(r, centre)) continue;
+        if (!panel || r.z * r.w < panel->rect->rect.z * panel->rect->rect.w) panel = &n;
+    }
+    return panel ? scale_.place_with(rect, panel->rect->rect, panel->area) : scale_.place(rect);
+}
+
+void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference, bool parent_node) {
     if (!entity.active_in_scene()) return;
     Rect* rect = entity.get_component<Rect>();
-    glm::vec2 child_origin = origin;
+    glm::vec4 child_parent = parent;
+    glm::vec2 child_reference = reference;
     std::size_t index = nodes_.size();
     if (rect && rect->enabled()) {
-        const glm::vec4 area(origin.x + rect->rect.x * scale_.x, origin.y + rect->rect.y * scale_.y, rect->rect.z * scale_.x,
-                             rect->rect.w * scale_.y);
-        child_origin = {area.x, area.y};
+        const bool top = !parent_node;
+        const glm::vec4 area =
+            top ? place_top(rect->rect) : scale_.place(rect->rect, reference, {parent.z, parent.w}) + glm::vec4(parent.x, parent.y, 0, 0);
+        child_parent = area;
+        child_reference = {rect->rect.z, rect->rect.w};
         auto enabled = [](auto* c) { return c && c->enabled() ? c : nullptr; };
         Button* button = entity.get_component<Button>();
         Label* label = enabled(entity.get_component<Label>());
@@ -107,11 +121,13 @@ void UiLayer::lay_out(Entity& entity, const glm::vec2& origin) {
             const Entity& first = *entity.children().front();
             if (first.active_in_scene() && !first.get_component<Rect>()) caption = enabled(first.get_component<Label>());
         }
-        nodes_.push_back({&entity, rect, area, 0, button, enabled(entity.get_component<Image>()), label, caption,
+        const bool backdrop = area.x <= 0.5f && area.z >= scale_.window.x - 1.0f;
+        nodes_.push_back({&entity, rect, area, backdrop, top, 0, button, enabled(entity.get_component<Image>()), label, caption,
                           enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>()),
                           enabled(entity.get_component<MiniMap>())});
     }
-    for (const auto& child : entity.children()) lay_out(*child, child_origin);
+    const bool placed = index < nodes_.size();
+    for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference, placed || parent_node);
     if (index < nodes_.size()) nodes_[index].end = static_cast<std::uint32_t>(nodes_.size());
 }
 
@@ -213,8 +229,7 @@ void UiLayer::paint_label(ImDrawList& draw, const Label& label, const glm::vec4&
 void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     const ImVec2 a(n.area.x, n.area.y), b(n.area.x + n.area.z, n.area.y + n.area.w);
     // Buttons and cards have rounded corners; a backdrop as wide as the screen keeps square ones.
-    const bool backdrop = n.area.z >= 1279.0f * scale_.x;
-    const float round = backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
+    const float round = n.backdrop ? 0.0f : std::min(n.area.w, n.area.z) * 0.12f;
     const bool pressed = std::any_of(pressing_.begin(), pressing_.end(), [&](const Pressing& p) { return p.target.get() == n.entity; });
     if (n.hold && !n.image) {
         const glm::vec4 face = n.hold->held() ? glm::vec4(0.95f, 0.75f, 0.2f, 0.85f) : glm::vec4(1, 1, 1, 0.28f);
@@ -248,10 +263,10 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
                   round);
     }
     if (n.map) paint_map(draw, *n.map, n.area);
-    if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.y);
+    if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.scale);
     // A button without a label of its own shows the one its first child carries without a Rect
     // (a child with a Rect is a widget of its own, drawn in its own place).
-    else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.y);
+    else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.scale);
 }
 
 const std::vector<Ref<Entity>>& UiLayer::markers(const std::string& tag) const {
@@ -277,7 +292,7 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     const ImVec2 a(mid.x - side * 0.5f, mid.y - side * 0.5f), b(mid.x + side * 0.5f, mid.y + side * 0.5f);
     fill_rect(draw, a, b, colour(map_face), side * 0.12f);
     outline_rect(draw, a, b, colour({1, 1, 1, 0.35f}), side * 0.12f, 2.0f);
-    const float reach = side * 0.5f - 8.0f * scale_.y;  // the map's edge inside the frame [px]
+    const float reach = side * 0.5f - 8.0f * scale_.scale;  // the map's edge inside the frame [px]
     if (!(reach >= 4.0f)) return;
     // Circles with a fixed number of segments: ImGui's own count for a radius is what fails on
     // tiny ones (ui_shapes.h).
@@ -288,7 +303,7 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     if (!middle) return;
     const glm::vec3 at = middle->transform().position(), ahead = middle->transform().forward();
     const auto to_screen = [&](const glm::vec2& v) { return ImVec2(mid.x + v.x * reach, mid.y + v.y * reach); };
-    const float dot = std::max(3.5f * scale_.y, 1.0f);
+    const float dot = std::max(3.5f * scale_.scale, 1.0f);
     draw.PushClipRect(a, b, true);
     // The creatures within range, as red dots.
     for (const Ref<Entity>& marker : markers(map.marker_tag)) {
@@ -303,11 +318,11 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
         const float out = std::max(std::fabs(v.x), std::fabs(v.y));
         if (out > 1.0f) v /= out;
         const ImVec2 p = to_screen(v);
-        const float r = (out > 1.0f ? 5.0f : 7.0f) * scale_.y;
+        const float r = (out > 1.0f ? 5.0f : 7.0f) * scale_.scale;
         draw.AddQuadFilled(ImVec2(p.x, p.y - r), ImVec2(p.x + r, p.y), ImVec2(p.x, p.y + r), ImVec2(p.x - r, p.y), colour(map_target));
     }
     // The centre itself, an arrow pointing up: the way it faces.
-    const float r = 8.0f * scale_.y;
+    const float r = 8.0f * scale_.scale;
     draw.AddTriangleFilled(ImVec2(mid.x, mid.y - r), ImVec2(mid.x + r * 0.7f, mid.y + r * 0.8f), ImVec2(mid.x - r * 0.7f, mid.y + r * 0.8f),
                            colour({1, 1, 1, 1}));
     draw.PopClipRect();
@@ -347,7 +362,7 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
                     // Full size within 12 m, shrinking with distance beyond so a far crowd's bars
                     // stay apart, never below 40 % so they stay readable.
                     const float size = std::clamp(12.0f / c.w, 0.4f, 1.0f);
-                    const float w = 90.0f * scale_.x * size, h = std::max(12.0f * scale_.y * size, 6.0f);
+                    const float w = 90.0f * scale_.scale * size, h = std::max(12.0f * scale_.scale * size, 6.0f);
                     const float span = static_cast<float>(bar->max) - static_cast<float>(bar->min);
                     const float share = span > 0 ? (static_cast<float>(bar->current()) - static_cast<float>(bar->min)) / span : 0.0f;
                     // The shapes draw nothing under a pixel and square corners under one; an empty
@@ -364,10 +379,11 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
 
 void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
                    InputSteps& steps) {
-    scale_ = {static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f};
+    scale_ = UiScale::for_window(width, height);
     scenes_ = &scenes;
     nodes_.clear();
-    for (const auto& root : scenes.roots()) lay_out(*root, {0, 0});
+    for (const auto& root : scenes.roots())
+        lay_out(*root, {0, 0, scale_.window}, {UiScale::reference_width, UiScale::reference_height}, false);
     if (input == Input::live) {
         interact(pointers, steps);
         hold(pointers, steps);

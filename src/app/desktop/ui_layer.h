@@ -1,13 +1,13 @@
 #pragma once
-// Draws the engine's widgets with Dear ImGui at their Rects, scaled from the 1280 x 720
-// reference screen to the window, and turns pointer presses into button presses. Widgets are
-// drawn in hierarchy order (later ones on top) and hit in the reverse order, so the topmost
-// picture or button takes a press; a picture passes its press to the nearest Button on it or
-// its ancestors. Every pointer (the mouse, each finger) presses on its own: a press counts when
-// it comes up over the widget it went down on, in the same frame or later. HoldButtons are held
-// while any pointer is down on them, several at once with several fingers, and for one frame by
-// a tap. ProgressBars outside any Rect float over their entity in the 3D view; a MiniMap draws
-// the ground around its centre inside its Rect.
+// Draws the engine's widgets with Dear ImGui at their Rects, placed from the 1280 x 720 reference
+// screen in the window by one uniform scale (app/desktop/ui_scale.h), and turns pointer presses
+// into button presses. Widgets are drawn in hierarchy order (later ones on top) and hit in the
+// reverse order, so the topmost picture or button takes a press; a picture passes its press to the
+// nearest Button on it or its ancestors. Every pointer (the mouse, each finger) presses on its
+// own: a press counts when it comes up over the widget it went down on, in the same frame or
+// later. HoldButtons are held while any pointer is down on them, several at once with several
+// fingers, and for one frame by a tap. ProgressBars outside any Rect float over their entity in
+// the 3D view; a MiniMap draws the ground around its centre inside its Rect.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +19,7 @@
 #include <glm/vec4.hpp>
 
 #include "app/desktop/pointers.h"
+#include "app/desktop/ui_scale.h"
 #include "engine/ref.h"
 
 struct ImFont;
@@ -38,13 +39,6 @@ class MiniMap;
 class ProgressBar;
 class Rect;
 class Scenes;
-
-// Where the 1280 x 720 reference screen lands in the window.
-struct UiScale {
-    float x = 1.0f;
-    float y = 1.0f;
-    glm::vec4 to_window(const glm::vec4& rect) const { return {rect.x * x, rect.y * y, rect.z * x, rect.w * y}; }
-};
 
 class UiLayer {
 public:
@@ -68,12 +62,21 @@ public:
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.
     bool window_rect(const Entity& entity, glm::vec4& out) const;
+    // Every button and hold button laid out in the last drawn frame, topmost last, with its
+    // window rect in pixels (what a page's test taps).
+    template <class Visit>
+    void each_pressable(Visit visit) const {
+        for (const Node& n : nodes_)
+            if (n.button || n.hold) visit(*n.entity, n.area, n.hold != nullptr);
+    }
 
 private:
     struct Node {
         Entity* entity;
         Rect* rect;
         glm::vec4 area;  // window pixels: x, y, w, h
+        bool backdrop;   // spans the window's whole width
+        bool top;        // no parent rect
         std::uint32_t end;  // one past the last node of its subtree
         Button* button;
         Image* image;
@@ -84,7 +87,12 @@ private:
         MiniMap* map;
     };
 
-    void lay_out(Entity& entity, const glm::vec2& origin);
+    // `parent`: the parent rect in window pixels (the window for the top level), `reference`:
+    // its size in reference pixels; `parent_node`: whether there is a parent rect.
+    void lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& reference, bool parent_node);
+    // A top-level rect: with the smallest earlier top-level rect larger than it that holds its
+    // centre (a panel behind it), else on its own.
+    glm::vec4 place_top(const glm::vec4& rect) const;
     void interact(const Pointers& pointers, InputSteps& steps);
     // Hold buttons are held while any pointer (mouse or finger) is down on them.
     void hold(const Pointers& pointers, InputSteps& steps);

@@ -1,5 +1,7 @@
 #include "kits/adnet/ad_network.h"
 
+#include <array>
+
 #include "engine/game.h"
 
 namespace rb::adnet {

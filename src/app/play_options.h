@@ -18,6 +18,7 @@ struct PlayOptions {
     bool vsync = true;
     int width = 1280;
     int height = 720;
+    bool window_given = false;  // --fullscreen, --no-vsync or --size: the stored window settings wait
     std::uint64_t frames = 0;  // stop after this many frames (each 1/60 s of game time); 0: until closed
     std::string screenshot;  // PNG of the last frame drawn
     std::string script;  // a scenario script driving the window

@@ -19,6 +19,7 @@
 #include "engine/scenes.h"
 #include "engine/settings.h"
 #include "engine/system.h"
+#include "engine/ui/menu_focus.h"
 
 namespace rb {
 
@@ -66,6 +67,8 @@ public:
     GameEvents& events() { return events_; }
     Audio& audio() { return audio_; }
     AnimationStep& animation() { return animation_; }
+    // The menus' keyboard and pad focus, carried out after every frame.
+    const MenuFocus& menu_focus() const { return menu_focus_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -93,6 +96,7 @@ private:
     GameEvents events_;
     Audio audio_;
     AnimationStep animation_;
+    MenuFocus menu_focus_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.

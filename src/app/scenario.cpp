@@ -160,6 +160,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                    : "expect material takes PATH NAME X Y Z W [TOL]";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
+    if (kind == "focus") return m == 1 ? "" : "expect focus takes PATH or none";
     if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";
     if (kind == "anim") return m == 3 ? "" : "expect anim takes PATH state NAME or PATH PARAM VALUE";
     if (kind == "weapon") return m == 3 && is_bool(w[4]) ? "" : "expect weapon takes PATH STATE true|false";

@@ -446,6 +446,11 @@ private:
         } else if (kind == "timescale" || kind == "volume") {
             const float actual = kind == "timescale" ? game_->clock().time_scale() : game_->listener_volume();
             expectation(std::fabs(actual - number(w[2])) <= 1e-6, kind + " is " + show(actual) + ", expected " + w[2]);
+        } else if (kind == "focus") {
+            const Entity* focused = game_->menu_focus().focused();
+            const std::string actual = focused ? path_of(*focused) : "none";
+            const bool held = w[2] == "none" ? focused == nullptr : focused && focused == entity_at(w[2]);
+            expectation(held, "the focus is on " + actual + ", expected " + w[2]);
         } else if (kind == "event" || kind == "no") {
             const std::string& pattern = kind == "event" ? w[2] : w[3];
             std::size_t found = cursor_;

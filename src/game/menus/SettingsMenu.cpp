@@ -105,7 +105,7 @@ void SettingsMenu::Rebind(std::int32_t control) {
         return;
     }
     waiting_ = control;
-    prompt("Press a key or a pad button for " + std::string(control_name(static_cast<Control>(control))) + " (Escape cancels)");
+    prompt("Press a key or a pad button for " + std::string(control_name(static_cast<Control>(control))) + "; Escape cancels");
 }
 
 void SettingsMenu::ResetControls() {

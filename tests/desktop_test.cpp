@@ -18,6 +18,7 @@
 #include "app/desktop/audio_mix.h"
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
+#include "game/state/PlayerSettings.h"
 #include "app/desktop/mesh_data.h"
 #include "app/desktop/ui_layer.h"
 #include "app/desktop/ui_shapes.h"
@@ -517,6 +518,105 @@ TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
     frame({mouse_motion(1170, 470), mouse_button(true, 1170, 470), finger(SDL_FINGERDOWN, 4, 90, 470)});
     EXPECT_TRUE(held("Throttle"));
     EXPECT_TRUE(held("Left"));
+}
+
+
+SDL_Event pad_button(SDL_GameControllerButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+
+TEST(MenuKeys, ArrowsDPadAndStickMoveEnterAndAPress) {
+    InputMapper mapper;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    auto held = [&](Key k) { return mapper.read().keys[static_cast<std::size_t>(k)]; };
+    const struct {
+        SDL_Event down, up;
+        Key key;
+    } cases[] = {
+        {key(SDL_SCANCODE_UP, true), key(SDL_SCANCODE_UP, false), Key::up},
+        {key(SDL_SCANCODE_DOWN, true), key(SDL_SCANCODE_DOWN, false), Key::down},
+        {key(SDL_SCANCODE_LEFT, true), key(SDL_SCANCODE_LEFT, false), Key::left},
+        {key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false), Key::right},
+        {key(SDL_SCANCODE_RETURN, true), key(SDL_SCANCODE_RETURN, false), Key::accept},
+        {key(SDL_SCANCODE_KP_ENTER, true), key(SDL_SCANCODE_KP_ENTER, false), Key::accept},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true), pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false), Key::up},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true), pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false), Key::right},
+        {pad_button(SDL_CONTROLLER_BUTTON_A, true), pad_button(SDL_CONTROLLER_BUTTON_A, false), Key::accept},
+        {pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 30000), pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 0), Key::down},
+        {pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -30000), pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0), Key::left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(key_names[static_cast<std::size_t>(c.key)]));
+        send(c.down);
+        EXPECT_TRUE(held(c.key));
+        send(c.up);
+        EXPECT_FALSE(held(c.key));
+    }
+    // The stick moves the focus once per push: a little back from the edge still holds it.
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 30000));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 14000));
+    EXPECT_TRUE(held(Key::down));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 6000));
+    EXPECT_FALSE(held(Key::down));
+    // The pad's A is also "Jump", and B goes back.
+    send(pad_button(SDL_CONTROLLER_BUTTON_A, true));
+    EXPECT_EQ(mapper.read().axes[2], 1.0f);
+    send(pad_button(SDL_CONTROLLER_BUTTON_A, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_B, true));
+    EXPECT_TRUE(held(Key::back));
+}
+
+TEST(MenuKeys, ReboundControlsFollowTheirNewKeysAndTheLastPressIsReported) {
+    InputMapper mapper;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    auto keys = PlayerSettings::default_keys();
+    auto pads = PlayerSettings::default_pads();
+    // Jump on Left, steer left on Space; pause on the pad's Y.
+    std::swap(keys[static_cast<std::size_t>(Control::jump)], keys[static_cast<std::size_t>(Control::steer_left)]);
+    pads[static_cast<std::size_t>(Control::pause)] = Input::pad_code_base + SDL_CONTROLLER_BUTTON_Y;
+    pads[static_cast<std::size_t>(Control::crouch)] = Input::pad_code_base + SDL_CONTROLLER_BUTTON_START;
+    mapper.bindings().set(keys, pads);
+    send(key(SDL_SCANCODE_LEFT, true));
+    DeviceInput in = mapper.read();
+    EXPECT_EQ(in.axes[2], 1.0f) << "Left jumps";
+    EXPECT_EQ(in.axes[0], 0.0f) << "and no longer steers";
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::left)]) << "the arrows still move the menu focus";
+    EXPECT_EQ(in.pressed_code, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(mapper.read().pressed_code, 0) << "a press is reported once";
+    send(key(SDL_SCANCODE_LEFT, false));
+    send(key(SDL_SCANCODE_SPACE, true));
+    EXPECT_EQ(mapper.read().axes[0], -1.0f);
+    send(key(SDL_SCANCODE_SPACE, false));
+    // W A S D and Escape stay as alternates while nothing else has them.
+    send(key(SDL_SCANCODE_A, true));
+    EXPECT_EQ(mapper.read().axes[0], -1.0f);
+    send(key(SDL_SCANCODE_A, false));
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_TRUE(mapper.read().keys[static_cast<std::size_t>(Key::back)]);
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_Y, true));
+    in = mapper.read();
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::pause)]);
+    EXPECT_EQ(in.pressed_code, Input::pad_code_base + SDL_CONTROLLER_BUTTON_Y);
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
+    in = mapper.read();
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::crouch)]) << "Start now crouches";
+    send(pad_button(SDL_CONTROLLER_BUTTON_Y, false));
+    EXPECT_FALSE(mapper.read().keys[static_cast<std::size_t>(Key::pause)]);
+}
+
+TEST_F(MixFixture, MasterScalesEveryVoiceAndEffectsTheOnesThatDoNotLoop) {
+    voices[0] = {1, &clip, 0.0, 1.0f, 1.0f, false, false, {}};
+    voices[1] = {2, &clip, 0.0, 1.0f, 1.0f, true, false, {}};
+    follow_voices(voices, 1.0f, listener, 1000, mix_voices, Volumes{0.5f, 0.4f});
+    EXPECT_NEAR(mix_voices[0].left, 0.5f * 0.4f, 1e-5f);
+    EXPECT_NEAR(mix_voices[1].left, 0.5f, 1e-5f) << "a looping voice (music, an engine) takes the master volume alone";
+    // The sound switch still silences everything, whatever the volumes.
+    follow_voices(voices, 0.0f, listener, 1000, mix_voices, Volumes{1.0f, 1.0f});
+    EXPECT_EQ(mix_voices[0].left + mix_voices[1].left, 0.0f);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ void SettingsApply::follow(Game& game, Window& window, AudioOutput* audio, Input
     applied_ = PlayerSettings::read(game.prefs(), game.log());
     seen_writes_ = Prefs::writes();
     game_ = &game;
+    if (applied_.master_volume != before.master_volume || applied_.effects_volume != before.effects_volume)
+        game.log().info("sound: master volume " + std::to_string(applied_.master_volume) + " %, effects " +
+                        std::to_string(applied_.effects_volume) + " %");
     if (audio)
         audio->set_volumes({static_cast<float>(applied_.master_volume) / 100.0f, static_cast<float>(applied_.effects_volume) / 100.0f});
     mapper.bindings().set(applied_.keys, applied_.pads);
@@ -26,6 +29,8 @@ void SettingsApply::follow(Game& game, Window& window, AudioOutput* audio, Input
     const WindowSize size = PlayerSettings::window_sizes[static_cast<std::size_t>(applied_.window_size)];
     window.set_size(size.width, size.height);
     window.set_vsync(applied_.vsync);
+    game.log().info("window: " + std::string(applied_.fullscreen ? "full screen" : "windowed") + ", " + std::to_string(size.width) +
+                    " x " + std::to_string(size.height) + ", vsync " + (applied_.vsync ? "on" : "off"));
 }
 
 }  // namespace rb

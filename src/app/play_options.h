@@ -35,8 +35,9 @@ constexpr int play_no_display = -1;
 using PlayFunction = int (*)(const PlayOptions& options);
 
 // The window's bindings, for --help and the README (the desktop's InputMapper carries them out).
-inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
-  Arrows / W A S D      steer ("Horizontal") and drive ("Vertical")
+inline constexpr const char* play_bindings = R"(Keys and buttons in the window (the default bindings; Settings rebinds them):
+  Arrows / W A S D      steer ("Horizontal") and drive ("Vertical"); in menus the
+                        arrows move the focus and Enter presses the focused button
   Space                 "Jump"
   Escape                back: pauses a level and resumes it, leaves an end panel or a
                         menu screen; opens the exit panel on the main menu
@@ -46,7 +47,9 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
   Mouse or touch        press on-screen buttons; hold the on-screen driving controls
   Game controller       left stick steers and drives, right trigger throttle, left
                         trigger brake, A "Jump", B or Back: back, Start: pause (plug
-                        in or out at any time)
+                        in or out at any time); in menus the D-pad and the stick move
+                        the focus and A presses. Pads SDL does not know work with a
+                        gamecontrollerdb.txt in ~/.config/roadbound/ or beside the data
 )";
 
 }  // namespace rb

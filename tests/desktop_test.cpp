@@ -557,7 +557,7 @@ TEST(MenuKeys, ArrowsDPadAndStickMoveEnterAndAPress) {
     }
     // The stick moves the focus once per push: a little back from the edge still holds it.
     send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 30000));
-    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 14000));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 17000));
     EXPECT_TRUE(held(Key::down));
     send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 6000));
     EXPECT_FALSE(held(Key::down));

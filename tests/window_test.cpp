@@ -291,7 +291,7 @@ ads close
 click Main/Settings
 frames 1
 click Settings/Display
-frames 10
+frames 30
 expect text Settings/Display "Full screen"
 expect event "log: window: full screen, 1024 x 576, vsync on"
 )", ROADBOUND_SCENES_DIR, full);

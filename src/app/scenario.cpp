@@ -128,7 +128,9 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (step == "key")
         return args(2) && key_named(w[1]) != Key::count && (w[2] == "down" || w[2] == "up")
                    ? ""
-                   : "key takes back|fire|zoom|reload|crouch down|up";
+                   : "key takes back|fire|zoom|reload|crouch|pause|up|down|left|right|accept down|up";
+    if (step == "press")
+        return args(1) && is_int32(w[1]) && number(w[1]) > 0 ? "" : "press takes a key or pad button code (int32 > 0)";
     if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
         const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "cards" && w[2] == "on") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||

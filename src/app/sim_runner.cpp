@@ -208,7 +208,7 @@ private:
 
     static bool players_step(const std::vector<std::string>& w) {
         const std::string& step = w[0];
-        return step == "axis" || step == "key" || step == "click" || step == "hold" || step == "frames" ||
+        return step == "axis" || step == "key" || step == "press" || step == "click" || step == "hold" || step == "frames" ||
                step == "wait" || (step == "ads" && w[1] == "close");
     }
 
@@ -347,6 +347,8 @@ private:
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
             game_->input().set_key(key_named(w[1]), w[2] == "down");
+        } else if (step == "press") {
+            game_->input().set_pressed_code(static_cast<int>(integer(w[1])));
         } else if (step == "expect") {
             return expect(w);
         } else if (step == "quit") {

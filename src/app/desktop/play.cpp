@@ -195,7 +195,7 @@ private:
     void feed(const DeviceInput& in) {
         for (std::size_t i = 0; i < in.axes.size(); ++i) steps_.axis(DeviceInput::axis_names[i], in.axes[i]);
         for (std::size_t i = 0; i < in.keys.size(); ++i) steps_.key(static_cast<Key>(i), in.keys[i]);
-        game_->input().set_pressed_code(in.pressed_code);
+        steps_.press(in.pressed_code);
     }
 
     // A script's own frame, run by the window for a press; under an ad card only the window's.

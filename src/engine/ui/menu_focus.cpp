@@ -16,7 +16,7 @@ namespace {
 
 bool inside(const glm::vec4& area, float x, float y) { return x >= area.x && y >= area.y && x < area.x + area.z && y < area.y + area.w; }
 
-bool takes_presses(const Button& b) { return b.interactable && b.enabled(); }
+bool takes_presses(const Button& b) { return b.interactable && b.enabled() && b.focusable; }
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 #include <glm/geometric.hpp>
 
@@ -18,6 +20,7 @@
 #include "app/desktop/audio_mix.h"
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
+#include "app/desktop/pad_mappings.h"
 #include "game/state/PlayerSettings.h"
 #include "app/desktop/mesh_data.h"
 #include "app/desktop/ui_layer.h"
@@ -617,6 +620,32 @@ TEST_F(MixFixture, MasterScalesEveryVoiceAndEffectsTheOnesThatDoNotLoop) {
     // The sound switch still silences everything, whatever the volumes.
     follow_voices(voices, 0.0f, listener, 1000, mix_voices, Volumes{1.0f, 1.0f});
     EXPECT_EQ(mix_voices[0].left + mix_voices[1].left, 0.0f);
+}
+
+
+TEST(PadMappings, AGameControllerDbInThePlayersConfigFolderIsRead) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(testing::TempDir()) / ("pad_mappings_" + std::to_string(::getpid()));
+    fs::create_directories(home / "roadbound");
+    const std::string guid = "030000005e040000ab12000001010000";
+    std::ofstream(home / "roadbound" / "gamecontrollerdb.txt")
+        << "# a pad SDL does not know\n"
+        << guid << ",Test Pad,a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,leftx:a0,lefty:a1,dpup:h0.1,dpdown:h0.4,platform:Linux,\n";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const std::vector<std::string> files = pad_mapping_files("/nowhere/share/roadbound/scenes");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], (home / "roadbound" / "gamecontrollerdb.txt").string());
+    EXPECT_EQ(files[1], "/nowhere/share/roadbound/gamecontrollerdb.txt");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const std::vector<std::string> notes = load_pad_mappings(files);
+    ASSERT_EQ(notes.size(), 1u) << "a file that is not there is no news";
+    EXPECT_EQ(notes[0], "1 game-controller mappings read from " + files[0]);
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid.c_str()));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Test Pad"), std::string::npos);
+    SDL_free(mapping);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

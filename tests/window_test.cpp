@@ -242,7 +242,8 @@ expect focus Main/Loop
 
 TEST(Window, TheSettingsScreenResizesTheWindowAndGoesFullScreenAsPressed) {
     // Xvfb's screen is 1280 x 720. A stored window size is the window's from the start; the
-    // screen's size button makes the next one at once.
+    // screen's size button makes the next one at once. The X server answers a resize in its own
+    // time: the runs go on for a few hundred frames before their picture.
     const fs::path small = work_dir() / "settings_small.png";
     const PlayRun stored = play("settings_small", R"(pref set key:Privacy 1
 pref set key:Settings_WindowSize 0
@@ -272,7 +273,7 @@ frames 1
 click Settings/MasterDown
 click Settings/Vsync
 click Settings/Size
-frames 10
+frames 600
 expect text Settings/Size "1280 x 720"
 expect event "log: sound: master volume 90 %, effects 100 %"
 expect event "log: window: windowed, 1280 x 720, vsync off"
@@ -291,7 +292,7 @@ ads close
 click Main/Settings
 frames 1
 click Settings/Display
-frames 30
+frames 600
 expect text Settings/Display "Full screen"
 expect event "log: window: full screen, 1024 x 576, vsync on"
 )", ROADBOUND_SCENES_DIR, full);

@@ -636,7 +636,7 @@ TEST(PadMappings, AGameControllerDbInThePlayersConfigFolderIsRead) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], (home / "roadbound" / "gamecontrollerdb.txt").string());
     EXPECT_EQ(files[1], "/nowhere/share/roadbound/gamecontrollerdb.txt");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    // SDL keeps mappings from before its controllers start (no subsystem, so no D-Bus here).
     const std::vector<std::string> notes = load_pad_mappings(files);
     ASSERT_EQ(notes.size(), 1u) << "a file that is not there is no news";
     EXPECT_EQ(notes[0], "1 game-controller mappings read from " + files[0]);
@@ -644,7 +644,6 @@ TEST(PadMappings, AGameControllerDbInThePlayersConfigFolderIsRead) {
     ASSERT_NE(mapping, nullptr);
     EXPECT_NE(std::string(mapping).find("Test Pad"), std::string::npos);
     SDL_free(mapping);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

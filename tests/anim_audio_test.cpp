@@ -3,6 +3,7 @@
 // Each test writes a small scenes folder of its own.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -189,6 +190,32 @@ TEST_F(AnimAudio, LoopingStateRunsItsEventsOnEveryLoopEvenSeveralInOneFrame) {
     EXPECT_EQ(frame(0.05f), Lines{});                     // 1.2 .. 1.3
     EXPECT_EQ(frame(0.05f), (Lines{"B@Walk"}));           // 1.3 .. 1.4: B of the third loop
     EXPECT_NEAR(animator().normalised_time(), 2.8f, 1e-4);
+}
+
+TEST_F(AnimAudio, AStepOfCountlessPassesRunsTheEventsOfOnlyItsLastPassesWithOneWarning) {
+    // A time scale of 1e30, a frame of 1e8 s, a speed of 1e12: without a bound each step would
+    // run its events for ever.
+    struct Case {
+        const char* state;
+        float dt;
+    };
+    for (const Case& c : {Case{R"("length": 0.5, "loop": true)", 1e30f}, Case{R"("length": 1, "loop": true)", 1e8f},
+                          Case{R"("length": 0.001, "loop": true, "speed": 1e12)", 1.0f / 60.0f}}) {
+        SCOPED_TRACE(c.state);
+        log_.clear();
+        open(animated(std::string(R"({ "states": [ { "name": "Walk", )") + c.state +
+                      R"(, "events": [ { "time": 0, "component": "Probe", "handler": "A" } ] } ] })"));
+        const Lines huge = frame(c.dt);
+        EXPECT_EQ(huge.size(), 64u);
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find("Animator on X: \"Walk\" passed "), std::string::npos) << log_[0];
+        EXPECT_NE(log_[0].find("the events of only its last 64 passes ran"), std::string::npos) << log_[0];
+        // Later steps go on, however far into the state; the warning is not repeated.
+        frames(3, c.dt);
+        frames(3, 1.0f / 60.0f);
+        EXPECT_EQ(log_.size(), 1u);
+        EXPECT_TRUE(std::isfinite(animator().normalised_time()));
+    }
 }
 
 TEST_F(AnimAudio, AnEventThatChangesTheStateOrSwitchesTheAnimatorOffEndsTheStep) {
@@ -632,7 +659,12 @@ INSTANTIATE_TEST_SUITE_P(
         SceneFault{"two_states_of_one_name", ANIMATOR(R"({ "states": [ { "name": "Idle" }, { "name": "Idle" } ] })"),
                    "/entities/0/components/1/fields/states/1/name", "a second state named \"Idle\""},
         SceneFault{"looping_state_of_no_length", ANIMATOR(R"({ "states": [ { "name": "Idle", "loop": true, "length": 0 } ] })"),
-                   "/entities/0/components/1/fields/states/0/length", "needs a length above 0"},
+                   "/entities/0/components/1/fields/states/0/length", "a looping state needs a length of at least 0.001 s"},
+        SceneFault{"looping_state_shorter_than_the_least",
+                   ANIMATOR(R"({ "states": [ { "name": "Idle", "loop": true, "length": 1e-38 } ] })"),
+                   "/entities/0/components/1/fields/states/0/length", "a looping state needs a length of at least 0.001 s"},
+        SceneFault{"state_shorter_than_the_least", ANIMATOR(R"({ "states": [ { "name": "Idle", "length": 0.0009 } ] })"),
+                   "/entities/0/components/1/fields/states/0/length", "a state's length is 0 or at least 0.001 s"},
         SceneFault{"negative_speed", ANIMATOR(R"({ "states": [ { "name": "Idle", "speed": -1 } ] })"),
                    "/entities/0/components/1/fields/states/0/speed", "at least 0"},
         SceneFault{"unknown_state_key", ANIMATOR(R"({ "states": [ { "name": "Idle", "lenght": 1 } ] })"),

@@ -276,6 +276,64 @@ TEST(InputMapping, KeysAndPadSetTheDrivingAxesAndTheDeviceUsedLastWins) {
     EXPECT_FALSE(input.key_held(Key::crouch));
 }
 
+SDL_Event wheel(int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+SDL_Event pad_button(SDL_GameControllerButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+
+TEST(InputMapping, NumberKeysWheelNotchesAndShouldersSwitchWeapons) {
+    InputMapper mapper;
+    Input input;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    // Each read is one frame; the keys pressed in it are counted by the game.
+    std::vector<Key> pressed;
+    auto frame = [&] {
+        feed(mapper.read(), input);
+        for (Key k : {Key::weapon1, Key::weapon2, Key::weapon3, Key::weapon_next, Key::weapon_previous})
+            if (input.key_pressed(k)) pressed.push_back(k);
+        input.end_frame();
+    };
+    send(key(SDL_SCANCODE_2, true));
+    frame();
+    send(key(SDL_SCANCODE_2, false));
+    frame();
+    EXPECT_EQ(pressed, std::vector<Key>{Key::weapon2});
+
+    // Two notches down in one frame are two presses of "next", in two frames (press, release,
+    // press); one up is "previous".
+    pressed.clear();
+    send(wheel(-2));
+    for (int i = 0; i < 4; ++i) frame();
+    send(wheel(1));
+    for (int i = 0; i < 2; ++i) frame();
+    EXPECT_EQ(pressed, (std::vector<Key>{Key::weapon_next, Key::weapon_next, Key::weapon_previous}));
+
+    // A fast roll keeps a few notches only.
+    pressed.clear();
+    send(wheel(-40));
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(pressed.size(), 3u);
+
+    pressed.clear();
+    send(pad_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true));
+    frame();
+    frame();
+    send(pad_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true));
+    frame();
+    EXPECT_EQ(pressed, (std::vector<Key>{Key::weapon_next, Key::weapon_previous}));
+}
+
 // Corners: never a radius between zero and a pixel (ImGui divides by a segment count of zero
 // there), never more than fits the rectangle with a pixel to spare.
 TEST(UiShapes, CornersUnderAPixelAreSquareAndTheRestFit) {
@@ -523,13 +581,6 @@ TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
     EXPECT_TRUE(held("Left"));
 }
 
-
-SDL_Event pad_button(SDL_GameControllerButton button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.button = static_cast<Uint8>(button);
-    return e;
-}
 
 TEST(MenuKeys, ArrowsDPadAndStickMoveEnterAndAPress) {
     InputMapper mapper;

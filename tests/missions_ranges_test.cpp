@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -24,6 +25,7 @@
 #include "game/state/StringKeys.h"
 #include "support/scene_lookup.h"
 #include "support/shared_scenes.h"
+#include "support/temp_dir.h"
 
 namespace rb {
 namespace {
@@ -194,6 +196,27 @@ TEST_F(StoredValues, RouteAdvanceSaturates) {
     r.currentAdd(int_min);
     r.currentAdd(int_min);
     EXPECT_EQ(r.current, int_min);
+}
+
+// A spawner's cap on its live creatures is 0 or more: a negative one is a scene error at the field.
+TEST(SpawnerCap, NegativeCapIsASceneErrorAtItsField) {
+    test::TempDir dir("rb-spawner-cap");
+    std::ofstream(dir.path() / "build.json") << R"({ "scenes": ["s.json"] })";
+    for (const char* cap : {"0", "-1"}) {
+        SCOPED_TRACE(cap);
+        std::ofstream(dir.path() / "s.json", std::ios::trunc)
+            << R"({ "entities": [ { "name": "Spawner", "components": [ { "type": "Spaner", "fields": { "max_live": )" << cap
+            << " } } ] } ] }";
+        std::vector<SceneError> errors;
+        SceneLibrary::load(dir.path(), game_registry(), errors);
+        if (std::string_view(cap) == "0") {
+            EXPECT_TRUE(errors.empty()) << errors.front().text();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].pointer, "/entities/0/components/0/fields/max_live");
+        EXPECT_EQ(errors[0].message, "the most creatures alive at once is 0 or more, got -1");
+    }
 }
 
 // The game's own play scene: three zombie templates, four spawn points with three places each.

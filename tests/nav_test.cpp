@@ -2,21 +2,29 @@
 // reaching a destination around an obstacle, off the mesh, an unreachable destination, stopping,
 // switching off, avoiding each other.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <recastnavigation/DetourNavMesh.h>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_builder.h"
 #include "engine/nav/nav_mesh_cache.h"
 #include "engine/nav/navigation.h"
 #include "engine/registry.h"
@@ -141,6 +149,105 @@ TEST_F(Nav, NothingWalkableLeavesNoMesh) {
     EXPECT_EQ(warnings_.size(), 1u);
 }
 
+TEST_F(Nav, GroundRecastsArithmeticCannotHoldIsRefusedBeforeTheBuild) {
+    // Recast's rasteriser smashes its stack on a 40 m box at 8.4e6 m (float's spacing there is
+    // 1 m); within 65,536 m of the origin the ground builds.
+    struct Case {
+        glm::vec3 corner;
+        bool builds;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{{60000, 0, -60000}, true}, Case{{-65490, 0, 0}, true}, Case{{1e7f, 0, 1e7f}, false},
+                          Case{{70000, 0, 0}, false}, Case{{0, 1e30f, 0}, false}, Case{{nan, 0, 0}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.corner.x << " " << c.corner.y << " " << c.corner.z);
+        Triangles t;
+        t.plane(c.corner.x, c.corner.z, c.corner.x + 40, c.corner.z + 40, c.corner.y);
+        EXPECT_EQ(nav().build(t.vertices, t.indices), c.builds);
+        if (c.builds) {
+            const glm::vec3 middle = c.corner + glm::vec3(20, 0, 20);
+            const auto on = nav().nearest_point(middle, 0.5f);
+            ASSERT_TRUE(on.has_value());
+            EXPECT_LT(glm::distance(*on, middle), 0.2f);
+        } else {
+            EXPECT_NE(nav().last_build().problem.find(std::isnan(c.corner.x) ? "not finite" : "within 65536 m of the origin"),
+                      std::string::npos)
+                << nav().last_build().problem;
+        }
+    }
+}
+
+TEST(NavBuild, BuildsBeyondTheirCellsTimeOrMemoryStopWithTheReason) {
+    Triangles t;
+    t.plane(-100, -100, 100, 100);
+    for (int i = 0; i < 40; ++i) t.box({-90.0f + 4.0f * i, 0, -5}, {-89.0f + 4.0f * i, 2, 5});
+    struct Case {
+        const char* what;
+        void (*limit)(rb::NavBuildSettings&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cells", [](rb::NavBuildSettings& s) { s.max_cells = 400'000; },
+         "the walkable ground is too large: 667 × 667 cells of 0.3 m, at most 400000 in all"},
+        {"time", [](rb::NavBuildSettings& s) { s.max_seconds = 0.0; }, "building the navigation mesh took more than 0 s"},
+        {"memory", [](rb::NavBuildSettings& s) { s.max_span_bytes = 4u << 20; },
+         "building the navigation mesh needs more than 4 MB"},
+    };
+    const rb::NavBuildResult whole = rb::build_nav_mesh(t.vertices, t.indices, rb::NavBuildSettings{});
+    EXPECT_TRUE(whole.problem.empty()) << whole.problem;
+    for (const Case& c : cases) {
+        rb::NavBuildSettings s;
+        c.limit(s);
+        const rb::NavBuildResult r = rb::build_nav_mesh(t.vertices, t.indices, s);
+        EXPECT_TRUE(r.data.empty()) << c.what;
+        EXPECT_EQ(r.problem, c.says) << c.what;
+    }
+    // A 1,890 m box (just under the 40 M cells one tile may hold) once took 17 s and 2 GB to end
+    // in "no walkable ground wide enough"; now it is refused before a cell is made.
+    Triangles huge;
+    huge.box({-945, -1, -945}, {945, 0, 945});
+    const auto started = std::chrono::steady_clock::now();
+    const rb::NavBuildResult r = rb::build_nav_mesh(huge.vertices, huge.indices, rb::NavBuildSettings{});
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+    EXPECT_EQ(r.problem, "the walkable ground is too large: 6300 × 6300 cells of 0.3 m, at most 4000000 in all");
+}
+
+TEST(NavBuild, GroundABuildWouldRefuseIsASceneErrorAtItsNavSurface) {
+    rb::test::TempDir dir("rb-nav-test");
+    struct Case {
+        const char* ground;  // position and size of the box under the NavSurface
+        const char* says;    // "" when the scene reads cleanly
+    };
+    const Case cases[] = {
+        {R"("position": [64000, 0, 0], "components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ])",
+         ""},
+        {R"("position": [1e7, 0, 1e7], "components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ])",
+         "the walkable ground reaches (1e+07, -0.5, 9.99998e+06); navigation holds ground within 65536 m of the origin"},
+        // The collider on a child far away counts too; a trigger does not.
+        {R"("components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [40, 1, 40] } } ],
+            "children": [ { "name": "Far", "position": [0, 0, 8e6], "components": [ { "type": "BoxCollider" } ] },
+                          { "name": "Sensor", "position": [9e6, 0, 0], "components": [ { "type": "BoxCollider", "fields": { "trigger": true } } ] } ])",
+         "the walkable ground reaches (-0.5, -0.5, 8e+06)"},
+        {R"("components": [ { "type": "NavSurface" }, { "type": "BoxCollider", "fields": { "size": [1890, 1, 1890] } } ])",
+         "the walkable ground is too large: 6300 × 6300 cells of 0.3 m, at most 4000000 in all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground);
+        std::ofstream(dir.path() / "build.json") << R"({ "scenes": ["ground.json"] })";
+        std::ofstream(dir.path() / "ground.json", std::ios::trunc)
+            << R"({ "entities": [ { "name": "Other" }, { "name": "Ground", )" << c.ground << " } ] }";
+        std::vector<rb::SceneError> errors;
+        rb::SceneLibrary::load(dir.path(), rb::game_registry(), errors);
+        if (!*c.says) {
+            EXPECT_TRUE(errors.empty()) << errors.front().text();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].file, "ground.json");
+        EXPECT_EQ(errors[0].pointer, "/entities/1/components/0");
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+    }
+}
+
 TEST_F(Nav, SceneMeshComesFromTheSolidCollidersUnderNavSurfaces) {
     EXPECT_FALSE(nav().has_mesh());  // scene 0 has no NavSurface
     ASSERT_TRUE(game_->scenes().open_now(1));
@@ -259,6 +366,67 @@ TEST_F(Nav, AgentOffTheMeshIgnoresItsDestinationWithOneWarning) {
     EXPECT_TRUE(far.on_mesh());
     EXPECT_TRUE(walk_until_near("Far", {5, 0, 10}, 0.1f));
     EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(Nav, PointsFarOffTheMeshOrNotFiniteNeverReachDetour) {
+    // A car driven off at 1e30 m, a move to INT_MAX, a position gone to NaN: Detour's tile
+    // arithmetic overflows on such points (a crash in findNearestPoly, a search box of 1e28 m
+    // that never ends).
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        glm::vec3 destination;
+        glm::vec3 lands_near;  // where the walker ends up; NaN: where it stood (refused)
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{1e30f, 0, 0}, {14.5f, 0, 0}, "lies far outside the navigation mesh"},
+        {{-1e30f, 1e-38f, 2147483647.0f}, {-14.5f, 0, 14.5f}, "lies far outside the navigation mesh"},
+        {{0, 1e30f, -3e38f}, {0, 0, -14.5f}, "lies far outside the navigation mesh"},
+        {{nan, 0, 0}, {nan, 0, 0}, "is not a finite point"},
+        {{inf, 0, 0}, {nan, 0, 0}, "is not a finite point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.destination.x << " " << c.destination.y << " " << c.destination.z);
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));  // a new mesh warns again
+        warnings_.clear();
+        entity("Walker").transform().set_position({-5, 0, 0});
+        frames(1);
+        agent("Walker").set_destination(c.destination);
+        frames(600);
+        const glm::vec3 p = at("Walker");
+        const glm::vec3 near = std::isnan(c.lands_near.x) ? glm::vec3(-5, 0, 0) : c.lands_near;
+        // At the mesh's edge: 0.6 m inside the ground, and in a corner avoidance keeps it off.
+        EXPECT_LT(std::hypot(p.x - near.x, p.z - near.z), std::isnan(c.lands_near.x) ? 0.01f : 1.2f) << p.x << " " << p.z;
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find(c.warning), std::string::npos) << warnings_[0];
+    }
+
+    // Positions: an agent moved far away is off the mesh and says so; it walks again once back.
+    warnings_.clear();
+    for (const glm::vec3& far : {glm::vec3(-1e30f, 1e-38f, 2147483647.0f), glm::vec3(nan, 0, 0), glm::vec3(0, -inf, 0)}) {
+        entity("Walker").transform().set_position(far);
+        frames(2);
+        agent("Walker").set_destination({5, 0, 5});
+        EXPECT_FALSE(agent("Walker").on_mesh());
+    }
+    EXPECT_EQ(warnings_.size(), 1u);  // "is not on the navigation mesh", once
+    entity("Walker").transform().set_position({-5, 0, 0});
+    agent("Walker").set_destination({5, 0, 5});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 5}, 0.1f));
+
+    // The nearest point: far points and huge search distances stay within the mesh's bounds.
+    EXPECT_FALSE(nav().nearest_point({1e30f, 0, 0}, 1e28f).has_value());
+    EXPECT_FALSE(nav().nearest_point({nan, 0, 0}, 1e28f).has_value());
+    EXPECT_FALSE(nav().nearest_point({0, 0, 0}, nan).has_value());
+    const auto edge = nav().nearest_point({100, 0, 0}, 1e28f);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_NEAR(edge->x, 14.4f, 0.3f);
+    const auto everywhere = nav().nearest_point({100, 0, 0}, inf);
+    ASSERT_TRUE(everywhere.has_value());
+    EXPECT_NEAR(everywhere->x, 14.4f, 0.3f);
 }
 
 TEST_F(Nav, UnreachableDestinationTakesTheAgentToTheNearestReachablePoint) {
@@ -512,9 +680,106 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
     EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find("Detour refused its data"), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].find("its tile is shorter than a tile header"), std::string::npos) << warnings_[0];
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
     EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+}
+
+// A cache file whose tile was changed and whose length and hash were then made to fit passes
+// the file's own checks: the tile is checked before Detour trusts it.
+TEST_F(Nav, TamperedTileWithAMatchingHashIsRefusedAndRebuilt) {
+    const Triangles t = walled_ground();
+    const std::uint64_t key = rb::nav_cache_key(t.vertices, t.indices, nav().settings());
+    const rb::NavMeshCache cache(cache_.path());
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    const int polygons = nav().last_build().polygons;
+    const rb::NavMeshCache::Read good = cache.read(key);
+    ASSERT_EQ(good.outcome, rb::NavMeshCache::Outcome::hit);
+    dtMeshHeader header;
+    std::memcpy(&header, good.data.data(), sizeof(header));
+    // Where the parts of the tile start (as Detour lays them out, four-byte aligned).
+    const std::size_t polys = sizeof(dtMeshHeader) + 12 * static_cast<std::size_t>(header.vertCount);
+    const std::size_t detail_tris = good.data.size() - sizeof(dtBVNode) * static_cast<std::size_t>(header.bvNodeCount) -
+                                    4 * static_cast<std::size_t>(header.detailTriCount);
+    const std::size_t nodes = good.data.size() - sizeof(dtBVNode) * static_cast<std::size_t>(header.bvNodeCount);
+
+    Triangles other;
+    other.plane(-40, -40, -20, -20);
+    ASSERT_TRUE(nav().build(other.vertices, other.indices));
+    const std::vector<unsigned char> other_tile = cache.read(rb::nav_cache_key(other.vertices, other.indices, nav().settings())).data;
+
+    using Bytes = std::vector<unsigned char>;
+    auto with_int = [](Bytes d, std::size_t at, std::int32_t v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    auto with_u16 = [](Bytes d, std::size_t at, std::uint16_t v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    auto with_float = [](Bytes d, std::size_t at, float v) {
+        std::memcpy(d.data() + at, &v, sizeof(v));
+        return d;
+    };
+    Bytes inflated = with_int(good.data, offsetof(dtMeshHeader, bvNodeCount), 1'000'000);
+    inflated.resize(inflated.size() + sizeof(dtBVNode) * (1'000'000 - static_cast<std::size_t>(header.bvNodeCount)), 0xff);
+    struct Case {
+        const char* what;
+        Bytes data;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a negative vertex count", with_int(good.data, offsetof(dtMeshHeader, vertCount), -1000), "negative count"},
+        {"more vertices than the data holds", with_int(good.data, offsetof(dtMeshHeader, vertCount), header.vertCount + 100),
+         "do not match the tile's size"},
+        {"a search tree of a million nodes, the data grown to fit", inflated, "larger than its polygons need"},
+        {"a polygon naming a vertex past the last", with_u16(good.data, polys + offsetof(dtPoly, verts), 60000),
+         "names a vertex it does not have"},
+        {"a polygon naming a neighbour past the last", with_u16(good.data, polys + offsetof(dtPoly, neis), 60000),
+         "names a neighbour it does not have"},
+        {"a detail triangle naming a point past the last", with_int(good.data, detail_tris, 0x00ffffff),
+         "a detail triangle of its tile names a point"},
+        {"a tree node leading out of the tree", with_int(good.data, nodes + offsetof(dtBVNode, i), -100000),
+         "leads out of the tree"},
+        {"a vertex far outside", with_float(good.data, sizeof(dtMeshHeader), 1e30f), "a vertex of its tile lies outside"},
+        {"bounds moved", with_float(good.data, offsetof(dtMeshHeader, bmax), 500.0f), "not those of this ground"},
+        {"built for larger agents", with_float(good.data, offsetof(dtMeshHeader, walkableRadius), 2.0f), "other agents"},
+        {"another ground's tile", other_tile, "not those of this ground"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string problem;
+        ASSERT_TRUE(cache.write(key, c.data, problem)) << problem;  // length and hash fit
+        warnings_.clear();
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+        EXPECT_EQ(nav().last_build().polygons, polygons);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find(c.says), std::string::npos) << warnings_[0];
+        // Rebuilt over: the next opening reads it.
+        ASSERT_TRUE(nav().build(t.vertices, t.indices));
+        EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+    }
+    // The agent walks around the wall on the mesh read last.
+    agent("Walker").set_destination({5, 0, 0});
+    EXPECT_TRUE(walk_until_near("Walker", {5, 0, 0}, 0.1f));
+}
+
+TEST_F(Nav, CacheFileThatIsNoRegularFileIsNotOpened) {
+    const Triangles t = walled_ground();
+    const fs::path file = rb::NavMeshCache(cache_.path()).file_for(rb::nav_cache_key(t.vertices, t.indices, nav().settings()));
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);  // a reader would wait for a writer for ever
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::built);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("it is not a regular file"), std::string::npos) << warnings_[0];
+    EXPECT_TRUE(fs::is_regular_file(file));  // written over
+    fs::remove(file);
+    fs::create_directory(file);
+    warnings_.clear();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    ASSERT_GE(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("it is not a regular file"), std::string::npos) << warnings_[0];
 }
 
 TEST_F(Nav, ChangedGroundIsNotReadFromAnOldCache) {

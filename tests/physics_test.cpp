@@ -456,6 +456,38 @@ TEST_F(Physics, RaycastFindsTheClosestSolidColliderAndSkipsTriggers) {
     }
 }
 
+// A convex mesh collider is its points' hull placed at its center like the primitives: a
+// dynamic body may carry it, it rests and is hit where its mesh is (within Bullet's margin).
+TEST(PhysicsConvexMesh, HullRestsAndIsHitWhereItsMeshIs) {
+    rb::test::TempDir dir("rb-physics-convex");
+    std::ofstream(dir.path() / "build.json") << R"({ "scenes": ["s.json"] })";
+    std::ofstream(dir.path() / "s.json") << R"({ "entities": [
+        { "name": "Ground", "components": [ { "type": "BoxCollider", "fields": { "size": [20, 1, 20], "center": [0, -0.5, 0] } } ] },
+        { "name": "Crate", "position": [0, 3, 0], "components": [ { "type": "Body" },
+            { "type": "MeshCollider", "fields": { "mesh": "box", "convex": true, "center": [0, 0.5, 0] } } ] },
+        { "name": "Post", "position": [4, 0, 0], "scale": [1, 2, 1], "components": [ { "type": "Body", "fields": { "kinematic": true } },
+            { "type": "MeshCollider", "fields": { "mesh": "box", "convex": true, "center": [0, 0.5, 0] } } ] } ] })";
+    std::vector<rb::SceneError> errors;
+    auto library = rb::SceneLibrary::load(dir.path(), registry(), errors);
+    ASSERT_TRUE(errors.empty()) << errors.front().text();
+    rb::GameOptions options;
+    options.log_sink = [](rb::LogLevel, std::string_view) {};
+    rb::Game game(registry(), *library, rb::Settings{}, std::move(options));
+    ASSERT_TRUE(game.scenes().open_now(0));
+    for (int i = 0; i < 120; ++i) game.frame(one_step);
+    // The hull's bottom (its center less half the box) rests on the ground.
+    EXPECT_NEAR(rb::test::entity_at(game.scenes(), "Crate").transform().position().y, 0.0f, 0.06f);
+    // The post is 2 m tall (scaled), standing on the ground: its top at y = 2, its side at x = 3.5.
+    const auto top = game.physics().raycast({4, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->collider->entity().name(), "Post");
+    EXPECT_NEAR(top->point.y, 2.0f, 0.06f);
+    const auto side = game.physics().raycast({0, 1.5f, 0}, {1, 0, 0}, 20);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->collider->entity().name(), "Post");
+    EXPECT_NEAR(side->point.x, 3.5f, 0.06f);
+}
+
 TEST_F(Physics, SolidTrianglesCoverEnabledSolidCollidersOfActiveEntities) {
     open(ray_scene);
     std::vector<glm::vec3> v;
@@ -520,6 +552,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"("components": [ { "type": "Body" } ],
                     "children": [ { "name": "Part", "components": [ { "type": "MeshCollider", "fields": { "mesh": "box" } } ] } ])",
                  "/entities/0/children/0/components/0", "dynamic body"},
-        BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"}));
+        BadScene{R"("components": [ { "type": "Body", "fields": { "constraints": 64 } } ])", "/entities/0/components/0/fields/constraints", "0 to 63"},
+        BadScene{R"("components": [ { "type": "Terrain" }, { "type": "MeshCollider", "fields": { "convex": true } } ])",
+                 "/entities/0/components/1/fields/convex", "no convex shape"}));
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(PlayerSettingsTest, EachBadStoredValueIsReportedAndReplacedByItsDefault) 
         {std::string(setting_keys::vsync), -1, 1},
         {std::string(setting_keys::quality), 3, 2},
         {std::string(StringKeys::Key_UI.view()), 7, 0},
-        {control_key(Control::jump, false), 0, 44},
+        {control_key(Control::jump, false), 3, 44},
         {control_key(Control::jump, false), Input::pad_code_base, 44},  // a pad button is no key
         {control_key(Control::back, true), 41, Input::pad_code_base + 1},  // a key is no pad button
         {control_key(Control::pause, true), Input::pad_code_base + 21, Input::pad_code_base + 6},
@@ -121,7 +121,10 @@ TEST_F(PlayerSettingsTest, ABoundCodeMovesAndTheControlThatHadItTakesTheOldOne) 
     // Every code is held by at most one control.
     for (const auto& codes : {s.keys, s.pads})
         for (std::size_t i = 0; i < control_count; ++i)
-            for (std::size_t j = i + 1; j < control_count; ++j) EXPECT_NE(codes[i], codes[j]) << i << " " << j;
+            for (std::size_t j = i + 1; j < control_count; ++j)
+                if (codes[i] != 0) {
+                    EXPECT_NE(codes[i], codes[j]) << i << " " << j;
+                }
     PlayerSettings::reset_controls(prefs_);
     s = PlayerSettings::read(prefs_, log_);
     EXPECT_EQ(s.keys, PlayerSettings::default_keys());
@@ -138,6 +141,7 @@ TEST(ControlNames, KeysAndPadButtonsReadAsThePlayerKnowsThem) {
     EXPECT_EQ(code_name(Input::pad_code_base + 0), "Pad A");
     EXPECT_EQ(code_name(Input::pad_code_base + 13), "Pad D-pad left");
     EXPECT_EQ(code_name(200), "Key 200");
+    EXPECT_EQ(code_name(0), "none");
     EXPECT_EQ(control_name(Control::throttle), "Drive");
     EXPECT_EQ(control_key(Control::steer_left, true), "Bind_Pad_SteerLeft");
 }

@@ -116,6 +116,24 @@ TEST_F(ReplayTest, RecordedScenariosReplayIdentically) {
     }
 }
 
+TEST_F(ReplayTest, RecordingsOfFarDrivesAndHugeTimeScalesReplayToTheEnd) {
+    // A player driven or moved a world away (navigation's tile arithmetic), a time scale of 1e30
+    // (the walkers' looping step events): once a crash and a hang in replay.
+    const char* const scripts[] = {
+        "open 6\naxis Horizontal -1e30\nframes 30\n",
+        "open 5\nmove Player -1e30 1e-38 2147483647\nwait 0.5\n",
+        "open 5\nframes 5\ntimescale 1e30\nframes 3\n",
+    };
+    int n = 0;
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        const std::string path = record(script, "far" + std::to_string(n++));
+        const Outcome replayed = replay(path);
+        EXPECT_EQ(replayed.code, 0) << replayed.err;
+        EXPECT_EQ(replayed.out, "replay: identical\n");
+    }
+}
+
 TEST_F(ReplayTest, StoredValuesAtTheStartAreRecordedAndReplayed) {
     const std::string store = file("prefs.sqlite3");
     {

@@ -1,6 +1,7 @@
 // The shooter kit's weapon: springs that settle back, the rotation offset taken up by refresh,
 // named states, the shot's ray (nearest solid collider, triggers and the shooter skipped, range,
-// the receiver on the nearest ancestor), and the scene errors of its fields.
+// the receiver on the nearest ancestor), the scene errors of its fields, and the weapon switch
+// (keys, wheel steps, the on-screen button's handler).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "game/register_game_types.h"
 #include "kits/shooter/damage_receiver.h"
 #include "kits/shooter/fp_weapon.h"
+#include "kits/shooter/weapon_handler.h"
 #include "support/scene_lookup.h"
 #include "support/temp_dir.h"
 
@@ -154,6 +156,74 @@ TEST_F(Shooter, FireIntervalAndEmptyClipHoldTheNextShot) {
     EXPECT_TRUE(g.ready_to_fire(game_->clock().time()));
     g.ammo = 0;
     EXPECT_FALSE(g.ready_to_fire(game_->clock().time()));
+}
+
+// Three weapons in hand one at a time: a knife, a shotgun and a rifle (1, 2, 3).
+std::string armed_scene(int start_weapon) {
+    return R"([
+  { "name": "Player", "components": [ { "type": "WeaponHandler", "fields": { "start_weapon": )" +
+           std::to_string(start_weapon) + R"(, "weapons": [
+      { "ref": "Player/Knife", "component": "FPWeapon" }, { "ref": "Player/Shotgun", "component": "FPWeapon" },
+      { "ref": "Player/Rifle", "component": "FPWeapon" } ] } } ],
+    "children": [
+      { "name": "Knife", "components": [ { "type": "FPWeapon", "fields": { "weapon_type": 2, "clip_size": 0, "ammo": 0 } } ] },
+      { "name": "Shotgun", "components": [ { "type": "FPWeapon", "fields": { "weapon_type": 1 } } ] },
+      { "name": "Rifle", "components": [ { "type": "FPWeapon", "fields": { "weapon_type": 1 } } ] } ] }
+])";
+}
+
+struct SwitchCase {
+    int start;                    // weapon in hand at the start (0: none)
+    std::vector<Key> presses;     // one key press a frame
+    std::vector<int> in_hand;     // the weapon in hand after each press
+};
+
+class WeaponSwitch : public Shooter, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(WeaponSwitch, TakesTheWeaponTheKeysAskFor) {
+    open(armed_scene(GetParam().start));
+    WeaponHandler& handler = test::component_at<WeaponHandler>(game_->scenes(), "Player");
+    ASSERT_EQ(handler.current_number(), GetParam().start);
+    for (std::size_t i = 0; i < GetParam().presses.size(); ++i) {
+        // Down for two frames, then up: one switch per press.
+        game_->input().set_key(GetParam().presses[i], true);
+        game_->frame(dt);
+        game_->frame(dt);
+        game_->input().set_key(GetParam().presses[i], false);
+        game_->frame(dt);
+        const int expected = GetParam().in_hand[i];
+        EXPECT_EQ(handler.current_number(), expected) << "after press " << i;
+        static const char* const names[] = {"Knife", "Shotgun", "Rifle"};
+        for (int w = 1; w <= 3; ++w)
+            EXPECT_EQ(test::entity_at(game_->scenes(), std::string("Player/") + names[w - 1]).active_in_scene(), w == expected)
+                << names[w - 1] << " after press " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WeaponSwitch,
+    ::testing::Values(SwitchCase{3, {Key::weapon1, Key::weapon2, Key::weapon3, Key::weapon3}, {1, 2, 3, 3}},
+                      SwitchCase{1, {Key::weapon_next, Key::weapon_next, Key::weapon_next}, {2, 3, 1}},
+                      SwitchCase{1, {Key::weapon_previous, Key::weapon_previous}, {3, 2}},
+                      SwitchCase{0, {Key::weapon_next}, {1}},
+                      SwitchCase{0, {Key::weapon_previous}, {3}}));
+
+TEST_F(Shooter, WeaponSwitchSkipsWeaponsThatAreGoneAndTheButtonStepsAsTheWheel) {
+    open(armed_scene(1));
+    WeaponHandler& handler = test::component_at<WeaponHandler>(game_->scenes(), "Player");
+    game_->scenes().remove(test::entity_at(game_->scenes(), "Player/Shotgun"));
+    frames(1);
+    handler.switch_weapon(1);
+    EXPECT_EQ(handler.current_number(), 3) << "the removed shotgun is passed over";
+    handler.switch_weapon(-1);
+    EXPECT_EQ(handler.current_number(), 1);
+    handler.switch_weapon(0);
+    EXPECT_EQ(handler.current_number(), 1);
+    // Both held in one frame: the net step is none (next, then back).
+    game_->input().set_key(Key::weapon_next, true);
+    game_->input().set_key(Key::weapon_previous, true);
+    game_->frame(dt);
+    EXPECT_EQ(handler.current_number(), 1);
 }
 
 struct BadField {

@@ -17,6 +17,7 @@
 #include "game/menus/Exit_Control.h"
 #include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
+#include "game/play/GoalZone.h"
 #include "game/play/LevelTask.h"
 #include "game/play/LoopMissionController.h"
 #include "game/play/ParkingBay.h"
@@ -176,8 +177,8 @@ void check_end_panel(const SceneFlow& flow, const UIManager& hud, const Ref<Enti
 }
 
 // Whatever can report a mission: creatures (`Movenav`), creature paths (each places one), bus
-// stops, parking bays and aircraft, counted where `counts` says; -1 when a spawner makes
-// creatures without end.
+// stops, parking bays, places to walk to and aircraft, counted where `counts` says; -1 when a
+// spawner makes creatures without end.
 template <class Counts>
 std::int64_t mission_reporters(const SceneFlow& flow, Counts counts) {
     for (const Spaner* spawner : flow.all_of<Spaner>())
@@ -190,6 +191,7 @@ std::int64_t mission_reporters(const SceneFlow& flow, Counts counts) {
     add(flow.all_of<CreatPath>());
     add(flow.all_of<BusStop>());
     add(flow.all_of<ParkingBay>());
+    add(flow.all_of<GoalZone>());
     for (const CollissionController* c : flow.all_of<CollissionController>()) n += c->isplane && counts(c->entity()) ? 1 : 0;
     return n;
 }

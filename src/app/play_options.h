@@ -44,11 +44,14 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window (
   P                     pause (pauses a level and resumes it)
   Mouse                 "Mouse X" / "Mouse Y"; left button fire, right button zoom
   R / C                 reload / crouch
+  1 / 2 / 3, wheel      take the knife, the shotgun, the rifle; the wheel (down: next,
+                        up: previous) switches weapons, as the pad's shoulders do
   Mouse or touch        press on-screen buttons; hold the on-screen driving controls
   Game controller       left stick steers and drives, right trigger throttle, left
-                        trigger brake, A "Jump", B or Back: back, Start: pause (plug
-                        in or out at any time); in menus the D-pad and the stick move
-                        the focus and A presses. Pads SDL does not know work with a
+                        trigger brake, A "Jump", B or Back: back, Start: pause, the
+                        shoulders: next / previous weapon (plug in or out at any
+                        time); in menus the D-pad and the stick move the focus and A
+                        presses. Pads SDL does not know work with a
                         gamecontrollerdb.txt in ~/.config/roadbound/ or beside the data
 )";
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,13 @@
 #include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/ui/button.h"
+#include "game/creatures/Movenav.h"
 #include "game/play/LookAtTargetController.h"
 #include "kits/adnet/ad_network.h"
 #include "kits/adnet/ad_presenter.h"
+#include "kits/shooter/foot_walker.h"
+#include "kits/shooter/fp_camera.h"
+#include "kits/shooter/fp_player.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -37,11 +42,13 @@ enum class Task {
     follow_pointer,  // drive to the pointer's target, goal after goal, until the level is complete
     endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
     park,            // drive to the pointer's target and stop in it, goal after goal
+    shoot,           // on foot: aim at the nearest creature's head and fire until the level is complete
+    walk,            // on foot: walk to the pointer's target, goal after goal
 };
 
 // How a kind's level is lost by a player.
 enum class Loss {
-    into_creatures,  // drive into the nearest creature and decline the save-me offer
+    into_creatures,  // drive (or walk, unarmed) into the nearest creature and decline the save-me offer
     idle,            // let go of everything until the countdown runs out
     into_water,      // drive into the nearest water
     off_course,      // full throttle on full lock, off the track
@@ -101,22 +108,24 @@ const std::vector<Kind>& kinds() {
         {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
         {"cargo", saved_cash, bought_level(8)},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
-        {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5},
-        {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6},
-        {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7},
-        {"bombing", saved_cash, scene_level("LevelSelect/Animals/Bombing"), 8},
-        {"shooting", saved_cash, scene_level("LevelSelect/Animals/Shooting"), 9},
+        {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5, Task::shoot},
+        {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6, Task::shoot},
+        {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7, Task::walk, Loss::idle},
+        {"bombing", saved_cash, scene_level("LevelSelect/Animals/Bombing"), 8, Task::walk, Loss::idle},
+        {"shooting", saved_cash, scene_level("LevelSelect/Animals/Shooting"), 9, Task::shoot},
     };
     return table;
 }
 
 constexpr float step_seconds = 0.05f;      // [s] how often the pilot looks and acts: 3 frames at 60 Hz
+constexpr float frame_seconds = 1.0f / 60.0f;  // [s] one frame of the runs
 constexpr double play_limit = 600.0;       // [s of real time] a level that takes longer has failed
 constexpr double press_patience = 2.0;     // [s] how long a player waits for a button to appear
 constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring the next one
 constexpr double endless_drive = 60.0;     // [s] an endless run ahead of the creatures before leaving
 constexpr float arrived = 1.0f;            // [m] this near a goal to stop on, the vehicle stands
 constexpr float stop_deceleration = 2.0f;  // [m/s²] the braking a driver plans with toward a stop
+constexpr float aimed = 0.4f;              // [degrees] off the head, a shooter pulls the trigger
 
 // The first active entity of that name anywhere in the open scene, in hierarchy order.
 Entity* find_active(const std::vector<std::unique_ptr<Entity>>& level, std::string_view name) {
@@ -134,6 +143,17 @@ Vehicle* driven_vehicle(const std::vector<std::unique_ptr<Entity>>& level) {
         if (!e->active_in_scene()) continue;
         if (auto* v = e->get_component<Vehicle>(); v && v->enabled() && v->takes_input()) return v;
         if (Vehicle* found = driven_vehicle(e->children())) return found;
+    }
+    return nullptr;
+}
+
+// The player on foot: the active entity tagged "Player" that walks with a first-person player or
+// a walker; null in a vehicle level.
+Entity* foot_player(const std::vector<std::unique_ptr<Entity>>& level) {
+    for (const auto& e : level) {
+        if (!e->active_in_scene()) continue;
+        if (e->tag() == "Player" && (e->get_component<FPPlayer>() || e->get_component<FootWalker>())) return e.get();
+        if (Entity* found = foot_player(e->children())) return found;
     }
     return nullptr;
 }
@@ -275,6 +295,7 @@ private:
         if (Entity* lost = find_active(level, "LevelFailed")) return finish(lines, *lost, aim_ == Aim::loss, "lost");
         if (aim_ == Aim::win && save_me_shown(level))
             return give_up("caught by the creatures (the save-me offer opened)");
+        if (Entity* walker = foot_player(level)) return on_foot(level, *walker, lines);
         if (aim_ == Aim::loss) {
             // A player who drives into the creatures, or where there are none lets go of
             // everything, and declines the save-me offer.
@@ -299,6 +320,100 @@ private:
         Entity* goal = LookAtTargetController::Target.get();
         drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
         return true;
+    }
+
+    // On foot, with what the screen shows: turn the view onto the goal (a creature's head, a
+    // flag) with the mouse and walk or fire. A loss walks unarmed into the creatures, or stands
+    // idle where there are none, and lets the save-me offer run out.
+    bool on_foot(const std::vector<std::unique_ptr<Entity>>& level, Entity& player, std::vector<std::string>& lines) {
+        const bool shooting = kind_.task == Task::shoot;
+        Entity* creature = (shooting || kind_.loss == Loss::into_creatures) ? nearest_creature(level, player) : nullptr;
+        Entity* goal = nullptr;
+        if (aim_ == Aim::loss) goal = kind_.loss == Loss::into_creatures && !save_me_shown(level) ? creature : nullptr;
+        else if (shooting) goal = creature;
+        else if (Entity* target = LookAtTargetController::Target.get(); target && target->active_in_scene()) goal = target;
+        if (!goal) {
+            release(lines);
+            look(lines, 0.0f, 0.0f);
+            trigger(lines, false);
+            lines.push_back("frames 3");
+            return true;
+        }
+        // The creature's head when it shows one; the goal's foot otherwise.
+        glm::vec3 at = goal->transform().position();
+        if (shooting && aim_ == Aim::win)
+            for (const auto& part : goal->children())
+                if (part->name() == "Head") at = part->transform().position();
+        const auto* fp = player.get_component<FPPlayer>();
+        const FPCamera* camera = fp ? fp->camera() : nullptr;
+        const Transform& eye = camera ? camera->transform() : player.transform();
+        glm::vec3 to = at - eye.position();
+        glm::vec3 flat(to.x, 0.0f, to.z);
+        glm::vec3 forward = player.transform().forward();
+        forward.y = 0.0f;
+        const glm::vec3 right(forward.z, 0.0f, -forward.x);
+        const float yaw = glm::degrees(std::atan2(glm::dot(flat, right), glm::dot(flat, forward)));
+        const float distance = glm::length(flat);
+        // A look of v on "Mouse X" turns the first-person view by v × look_speed degrees a frame and
+        // the walker by v × turn_speed × dt: both are set to close the gap over the next frames.
+        constexpr int frames = 3;
+        float turn = 0.0f;
+        float up = 0.0f;
+        float pitch_off = 0.0f;  // [degrees] the sights below the head (negative: above)
+        if (fp) {
+            turn = yaw / (frames * fp->look_speed);
+            if (camera && shooting && aim_ == Aim::win) {
+                // The camera's pitch is positive looking down.
+                pitch_off = glm::degrees(std::atan2(to.y, std::max(distance, 0.01f))) + camera->pitch();
+                up = pitch_off / (frames * fp->look_speed);
+            }
+        } else if (const auto* walker = player.get_component<FootWalker>()) {
+            turn = std::clamp(yaw / (frames * walker->turn_speed * frame_seconds), -1.0f, 1.0f);
+        }
+        look(lines, turn, up);
+        if (shooting && aim_ == Aim::win) {
+            // A shooter stands and fires once the sights are on the head.
+            release(lines);
+            trigger(lines, std::fabs(yaw) < aimed && std::fabs(pitch_off) < aimed);
+        } else {
+            trigger(lines, false);
+            axis(lines, "Vertical", std::fabs(yaw) < 30.0f ? 1.0f : 0.3f, throttle_);
+        }
+        lines.push_back("frames " + std::to_string(frames));
+        return true;
+    }
+
+    // The living creature (tagged "Enemy", its chase not over) nearest the player; null when none.
+    static Entity* nearest_creature(const std::vector<std::unique_ptr<Entity>>& level, const Entity& player) {
+        const glm::vec3 from = player.transform().position();
+        Entity* nearest = nullptr;
+        float best = 0.0f;
+        walk_tagged(level, "Enemy", [&](Entity& e) {
+            const auto* chase = e.get_component<Movenav>();
+            if (!chase || !chase->enabled()) return;
+            const float d = glm::length(e.transform().position() - from);
+            if (!nearest || d < best) {
+                nearest = &e;
+                best = d;
+            }
+        });
+        return nearest;
+    }
+
+    // Moves the mouse: a look held until changed, finer than the driving axes.
+    void look(std::vector<std::string>& lines, float x, float y) {
+        for (auto [name, value, held] : {std::tuple{"Mouse X", x, &look_x_}, std::tuple{"Mouse Y", y, &look_y_}}) {
+            value = std::round(value * 100.0f) / 100.0f + 0.0f;  // no "-0"
+            if (value == *held) continue;
+            *held = value;
+            input(lines, "axis " + script_word(name) + " " + InputSteps::number_text(value));
+        }
+    }
+
+    void trigger(std::vector<std::string>& lines, bool down) {
+        if (down == firing_) return;
+        firing_ = down;
+        input(lines, down ? "key fire down" : "key fire up");
     }
 
     // The active entity with the tag nearest the player's vehicle; null when there is none.
@@ -348,6 +463,8 @@ private:
 
     bool finish(std::vector<std::string>& lines, Entity& panel, bool wanted, const char* what) {
         release(lines);
+        look(lines, 0.0f, 0.0f);
+        trigger(lines, false);
         reached_ = wanted;
         outcome_ = what;
         if (!wanted) return give_up(std::string(what) + " instead");
@@ -439,6 +556,9 @@ private:
     std::string leave_path_;
     float steer_ = 0.0f;
     float throttle_ = 0.0f;
+    float look_x_ = 0.0f;
+    float look_y_ = 0.0f;
+    bool firing_ = false;
     float stuck_ = 0.0f;
     float backing_ = 0.0f;
     bool reached_ = false;

@@ -10,13 +10,16 @@
 namespace rb {
 
 // back: the back/escape key; fire, zoom, reload, crouch: the first-person controls; pause: the
-// pad's Start (pauses a level); up, down, left, right, accept: moving the menus' focus and
-// pressing the focused button (arrows, D-pad, left stick; Enter, the pad's A).
-enum class Key { back, fire, zoom, reload, crouch, pause, up, down, left, right, accept, count };
+// pad's Start (pauses a level); weapon1 … weapon3: take that weapon; weapon_next,
+// weapon_previous: the next or the previous weapon (the wheel, the pad's shoulders); up, down,
+// left, right, accept: moving the menus' focus and pressing the focused button (arrows, D-pad,
+// left stick; Enter, the pad's A).
+enum class Key { back, fire, zoom, reload, crouch, pause, weapon1, weapon2, weapon3, weapon_next, weapon_previous, up, down, left, right, accept, count };
 
 // The names scenarios and key bindings give the keys, in the order of Key.
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> key_names{
-    "back", "fire", "zoom", "reload", "crouch", "pause", "up", "down", "left", "right", "accept"};
+    "back", "fire", "zoom", "reload", "crouch", "pause", "weapon1", "weapon2", "weapon3", "weapon_next", "weapon_previous",
+    "up", "down", "left", "right", "accept"};
 
 // The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
 inline Key key_named(std::string_view name) {

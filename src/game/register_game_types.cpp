@@ -45,6 +45,7 @@
 #include "game/play/BusStop.h"
 #include "game/play/CollissionController.h"
 #include "game/play/GoalMarker.h"
+#include "game/play/GoalZone.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
 #include "game/play/LevelTask.h"
@@ -64,6 +65,7 @@
 #include "game/shooting/FPWeaponHandler.h"
 #include "game/shooting/SniperScript.h"
 #include "game/shooting/WaponeManager.h"
+#include "game/shooting/WeaponReadout.h"
 #include "game/sound/SmartSound.h"
 #include "game/menus/SettingsMenu.h"
 #include "game/sound/SoundController.h"
@@ -153,6 +155,7 @@ Registry make_registry() {
     r.add<LookAtTargetController>("LookAtTargetController");
     r.add<LevelTask>("LevelTask");
     r.add<GoalMarker>("GoalMarker");
+    r.add<GoalZone>("GoalZone");
     r.add<ParkingBay>("ParkingBay");
     r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");
@@ -170,6 +173,7 @@ Registry make_registry() {
     r.add<FPWeaponHandler>("FPWeaponHandler");
     r.add<SniperScript>("SniperScript");
     r.add<WaponeManager>("WaponeManager");
+    r.add<WeaponReadout>("WeaponReadout");
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");

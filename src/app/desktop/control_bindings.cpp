@@ -25,6 +25,8 @@ void ControlBindings::set(const std::array<int, control_count>& keys, const std:
 }
 
 int ControlBindings::bound(const std::array<int, control_count>& codes, int code) const {
+    // 0 is "none" in the bindings, and SDL's unknown key.
+    if (code == 0) return -1;
     for (std::size_t i = 0; i < control_count; ++i)
         if (codes[i] == code) return static_cast<int>(i);
     return -1;

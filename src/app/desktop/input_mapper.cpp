@@ -13,6 +13,8 @@ namespace {
 constexpr float dead_zone = 0.2f;
 // "Mouse X"/"Mouse Y" per pixel of motion.
 constexpr float mouse_axis_per_pixel = 0.1f;
+// Wheel notches kept for the weapon switch: a fast roll does not queue a long train of switches.
+constexpr int max_wheel_notches = 3;
 
 float stick(Sint16 raw) {
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
@@ -63,6 +65,14 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 zoom_ = pressed;
             }
+            last_ = Device::keyboard;
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // Rolling toward the player (down) takes the next weapon, away the previous one.
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+            wheel_ = std::clamp(wheel_ + notches, -max_wheel_notches, max_wheel_notches);
             last_ = Device::keyboard;
             break;
         }
@@ -196,12 +206,33 @@ DeviceInput InputMapper::read() {
     in.axes = {pad ? pad_steer : keys_x, pad ? pad_drive : keys_y, jump ? 1.0f : 0.0f,
                mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
     mouse_delta_ = glm::vec2(0.0f);
+    // A wheel notch is a press of one read and a release in the next, so that notches in
+    // successive frames each count.
+    bool wheel_next = false, wheel_previous = false;
+    if (wheel_pressed_) {
+        wheel_pressed_ = false;
+    } else if (wheel_ != 0) {
+        wheel_next = wheel_ > 0;
+        wheel_previous = wheel_ < 0;
+        wheel_ += wheel_next ? -1 : 1;
+        wheel_pressed_ = true;
+    }
     const auto held = [this](Control c) { return bindings_.key_held(c) || bindings_.pad_held(c); };
-    in.keys = {held(Control::back),          fire_,
-               zoom_,                        held(Control::reload),
-               held(Control::crouch),        held(Control::pause),
-               bindings_.menu_held(Key::up), bindings_.menu_held(Key::down),
-               bindings_.menu_held(Key::left), bindings_.menu_held(Key::right),
+    in.keys = {held(Control::back),
+               fire_,
+               zoom_,
+               held(Control::reload),
+               held(Control::crouch),
+               held(Control::pause),
+               held(Control::weapon1),
+               held(Control::weapon2),
+               held(Control::weapon3),
+               held(Control::weapon_next) || wheel_next,
+               held(Control::weapon_previous) || wheel_previous,
+               bindings_.menu_held(Key::up),
+               bindings_.menu_held(Key::down),
+               bindings_.menu_held(Key::left),
+               bindings_.menu_held(Key::right),
                bindings_.menu_held(Key::accept)};
     in.pressed_code = pressed_code_;
     pressed_code_ = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Keyboard, mouse, touch and game controllers to the engine's Input: the driving axes, the
-// back key and the first-person keys. The device used last sets the axes; controllers may come
-// and go while the game runs. The bindings are listed for players in `play_bindings`
-// (app/play_options.h): keep the two together.
+// back key, the first-person keys and the weapon switch. The device used last sets the axes;
+// controllers may come and go while the game runs. The bindings are listed for players in
+// `play_bindings` (app/play_options.h): keep the two together.
 
 #include <array>
 #include <cstddef>
@@ -65,6 +65,8 @@ private:
 
     Device last_ = Device::keyboard;
     bool fire_ = false, zoom_ = false;
+    int wheel_ = 0;               // wheel notches not yet read: > 0 next weapon, < 0 previous
+    bool wheel_pressed_ = false;  // the last read pressed a weapon key for a notch
     float pad_x_ = 0, pad_y_ = 0, pad_throttle_ = 0, pad_brake_ = 0;
     glm::vec2 mouse_delta_{0.0f};
     glm::vec2 mouse_at_{-1.0f};

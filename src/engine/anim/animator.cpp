@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -162,8 +163,14 @@ void AnimState::read_json(AnimState& s, const json& v, FieldFaults& faults) {
     r.boolean("loop", s.loop);
     r.number("speed", s.speed, 0.0f, false);
     r.vec3("root_motion", s.root_motion);
-    // A looping state of no length would loop without end within one frame.
-    if (length_ok && s.loop && s.length <= 0.0f) r.fault(r.has("length") ? "/length" : "", "a looping state needs a length above 0");
+    // A state far shorter than a frame would pass thousands of times in every step; one of no
+    // length that loops, without end.
+    const std::string least = "at least 0.001 s, got " + (r.has("length") ? r.at("length").dump() : std::string("none"));
+    static_assert(AnimState::min_length == 0.001f, "the message names the least length");
+    if (length_ok && s.loop && s.length < AnimState::min_length)
+        r.fault(r.has("length") ? "/length" : "", "a looping state needs a length of " + least);
+    else if (length_ok && s.length > 0.0f && s.length < AnimState::min_length)
+        r.fault("/length", "a state's length is 0 or " + least);
     if (!r.has("events")) return;
     const json& events = r.at("events");
     if (!events.is_array()) {
@@ -424,9 +431,10 @@ double Animator::next_event_at(const AnimState& state, double time, bool inclusi
     const double length = state.length;
     const double pass = state.loop ? std::floor(time / length) : 0.0;
     // The same sums as run_events, so the step calls it exactly when it has an event to run.
-    for (double p = pass; p <= pass + (state.loop ? 1.0 : 0.0); p += 1.0)
+    // Counted, not summed: far enough into a state, pass + 1 is pass again.
+    for (int k = 0; k <= (state.loop ? 1 : 0); ++k)
         for (const AnimEvent& e : state.events) {
-            const double at = p * length + e.time;
+            const double at = (pass + k) * length + e.time;
             if (at > time || (inclusive && at == time)) return at;
         }
     return never;
@@ -437,10 +445,24 @@ void Animator::run_events(const AnimState& state, double before, double after, b
     const double length = state.length;
     // Pass k of a looping state covers [k x length, (k + 1) x length]; a state that does not loop
     // has pass 0 only.
-    const double first_pass = state.loop ? std::floor(before / length) : 0.0;
+    double first_pass = state.loop ? std::floor(before / length) : 0.0;
     const double last_pass = state.loop ? std::floor(after / length) : 0.0;
+    if (last_pass - first_pass >= max_event_passes) {
+        // A step far longer than the state (a huge time scale or speed, a frame of hours) would
+        // run its events without end: like the physics with its steps, only the last passes run.
+        if (!warned_passes_) {
+            char passes[32];
+            std::snprintf(passes, sizeof(passes), "%.3g", last_pass - first_pass + 1.0);
+            warn("\"" + state.name + "\" passed " + passes + " times in one step; the events of only its last " +
+                 std::to_string(max_event_passes) + " passes ran");
+        }
+        warned_passes_ = true;
+        first_pass = last_pass - (max_event_passes - 1);
+    }
     const std::uint64_t entered = entries_;
-    for (double pass = first_pass; pass <= last_pass; pass += 1.0) {
+    // Counted, not summed: far enough into a state, pass + 1 is pass again.
+    for (int k = 0; k < max_event_passes && first_pass + k <= last_pass; ++k) {
+        const double pass = first_pass + k;
         for (const AnimEvent& e : state.events) {
             const double at = pass * length + e.time;
             if (at > after || at < before || (at == before && !include_start)) continue;
@@ -587,7 +609,9 @@ std::string_view Animator::current_state() const {
 float Animator::normalised_time() const {
     if (current_ < 0) return 0.0f;
     const double length = states[static_cast<std::size_t>(current_)].length;
-    return length > 0.0 ? static_cast<float>(time_ / length) : 1.0f;
+    // Held within a float's range: a state played on for ever reads as the largest time.
+    return length > 0.0 ? static_cast<float>(std::min(time_ / length, static_cast<double>(std::numeric_limits<float>::max())))
+                        : 1.0f;
 }
 
 }  // namespace rb

@@ -45,6 +45,10 @@ struct AnimEvent {
 };
 
 struct AnimState {
+    // [s] the shortest length a state may have other than 0 (a looping state none shorter): a
+    // frame of 1/60 s at speed 1 then passes it at most 17 times, well within max_event_passes.
+    static constexpr float min_length = 0.001f;
+
     std::string name;
     float length = 1.0f;  // [s]
     bool loop = false;
@@ -142,7 +146,9 @@ private:
     void resolve(const Registry& registry, std::vector<Fault>& faults);
     void enter(int state, double time);
     void warn(const std::string& message) const;
+    // The events of a step's passes, at most max_event_passes of them (the last).
     void run_events(const AnimState& state, double before, double after, bool include_start);
+    static constexpr int max_event_passes = 64;
     // [s of state time] when the next event after `time` (or at it, when inclusive) is due.
     static double next_event_at(const AnimState& state, double time, bool inclusive);
     bool holds(const AnimCondition& condition) const;
@@ -157,6 +163,7 @@ private:
     double next_event_ = 0.0;   // the step looks for events only once the time reaches this
     std::uint64_t entries_ = 0;  // counts state entries, so the step notices a play() from an event
     bool resolved_ = false;
+    bool warned_passes_ = false;  // a step with more passes than run_events runs was reported
 };
 
 }  // namespace rb

@@ -3,6 +3,7 @@
 // walkable ground, in the byte layout Detour's dtNavMesh::init takes. The bytes are what the
 // mesh cache keeps.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,27 @@ struct NavBuildSettings {
     float edge_max_error = 1.3f;       // [cells]
     float detail_sample_distance = 6.0f;  // [cells]
     float detail_max_error = 1.0f;        // [cell heights]: of the detail mesh
+
+    // Limits of one build. Not in the cache key: they refuse a build, they never change a mesh.
+    // The default cell count is eight times the largest ground of the game's scenes (467,000).
+    long long max_cells = 4'000'000;           // a 600 × 600 m ground at 0.3 m cells
+    double max_seconds = 5.0;                  // checked between stages and every few triangles
+    std::size_t max_span_bytes = 512u << 20;   // the height field's columns and spans
 };
+
+// [m] Walkable ground lies within this of the origin on every axis. Recast finds cells in float
+// arithmetic, and at 2^23 m (8,388,608) float's spacing reaches 1 m, more than three cells: its
+// rasteriser then writes past its clipping buffers (a 40 m box at 8.38e6 m builds, at 8.4e6 m
+// it smashes the stack). Within 2^16 m the spacing is 7.8 mm, 1/38 of a cell and a quarter of
+// a walker's step in a frame at 60 frames a second.
+inline constexpr float nav_max_coordinate = 65536.0f;
+
+// "" when every point is finite and within nav_max_coordinate of the origin; otherwise what is
+// wrong, naming the farthest point.
+std::string nav_ground_fault(const std::vector<glm::vec3>& vertices);
+// "" when ground spanning `lo`…`hi` makes no more cells than settings.max_cells; otherwise how
+// many it makes.
+std::string nav_size_fault(const glm::vec3& lo, const glm::vec3& hi, const NavBuildSettings& settings);
 
 // The polygon flag every walkable polygon carries: Detour's default filter skips polygons whose
 // flags are zero.

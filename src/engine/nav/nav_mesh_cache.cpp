@@ -1,8 +1,11 @@
 #include "engine/nav/nav_mesh_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,6 +32,27 @@ std::uint64_t get(const std::array<unsigned char, NavMeshCache::header_size>& h,
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(h[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
+}
+
+// Closes the descriptor when the read is over, whichever way it ends.
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor() { ::close(fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
+// False when the file ends (or fails) before `size` bytes.
+bool read_all(int fd, unsigned char* out, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, out, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 template <class T>
@@ -73,21 +97,23 @@ NavMeshCache::Read NavMeshCache::read(std::uint64_t key) const {
     Read r;
     if (!enabled()) return r;
     const fs::path file = file_for(key);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return r;
     auto reject = [&r](std::string why) {
         r.outcome = Outcome::rejected;
         r.problem = std::move(why);
         r.data.clear();
         return r;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return reject("it cannot be read");
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return reject("its size cannot be read");
+    // Without blocking: a named pipe in the file's place would wait for a writer for ever. Only
+    // a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? r : reject("it cannot be read");
+    const FileDescriptor closer(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return reject("its size cannot be read");
+    if (!S_ISREG(st.st_mode)) return reject("it is not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     std::array<unsigned char, header_size> header{};
-    if (size < header_size || !in.read(reinterpret_cast<char*>(header.data()), header_size))
-        return reject("it is shorter than its header");
+    if (size < header_size || !read_all(fd, header.data(), header_size)) return reject("it is shorter than its header");
     if (std::memcmp(header.data(), magic, sizeof(magic)) != 0) return reject("it is not a mesh cache file");
     if (get(header, 8, 4) != format) return reject("it has another format");
     if (get(header, 16, 8) != key) return reject("it was built from other input");
@@ -95,8 +121,7 @@ NavMeshCache::Read NavMeshCache::read(std::uint64_t key) const {
     if (length == 0 || length > max_data || length != size - header_size)
         return reject("its length does not match its header");
     r.data.resize(static_cast<std::size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(r.data.data()), static_cast<std::streamsize>(length)))
-        return reject("it is truncated");
+    if (!read_all(fd, r.data.data(), r.data.size())) return reject("it is truncated");
     if (fnv1a(r.data.data(), r.data.size()) != get(header, 32, 8)) return reject("its content does not match its hash");
     r.outcome = Outcome::hit;
     return r;
@@ -119,6 +144,8 @@ bool NavMeshCache::write(std::uint64_t key, const std::vector<unsigned char>& da
     const fs::path file = file_for(key);
     fs::path temporary = file;
     temporary += ".tmp-" + std::to_string(::getpid());
+    // Whatever stands in its place (a pipe would block the write) goes first.
+    fs::remove(temporary, ec);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(header.data()), header_size);

@@ -10,6 +10,9 @@ namespace rb {
 class NavSurface : public Component {
 public:
     static void describe(Describe<NavSurface>& d);
+    // When the scene is read: ground the mesh build would refuse (beyond nav_max_coordinate,
+    // not finite, more cells than a build takes) is a scene error rather than a warning later.
+    void check(SceneCheck& report);
 };
 
 }  // namespace rb

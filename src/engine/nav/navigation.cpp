@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <recastnavigation/DetourAlloc.h>
@@ -18,6 +20,7 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh_cache.h"
 #include "engine/nav/nav_ptr.h"
+#include "engine/nav/nav_tile_check.h"
 #include "engine/nav/nav_surface.h"
 #include "engine/physics/physics_world.h"
 #include "engine/transform.h"
@@ -37,6 +40,15 @@ constexpr float stall_progress = 0.01f;  // [m]
 constexpr int stall_frames = 30;
 // Slower than this an agent keeps its heading.
 constexpr float turn_min_speed = 0.05f;  // [m/s]
+// Detour finds tiles and cells from positions in float arithmetic: a point far off the mesh
+// (1e30) indexes past its tiles, and search extents of that size loop for ever. Every point a
+// query takes is first brought to within this much of the mesh's bounds (farther than any
+// destination a scene means: an unreachable one 30 m off the ground is walked to as before).
+constexpr float reach_margin = 1000.0f;  // [m]
+// Crowd parameters beyond these are no agent's (and overflow Detour's velocity sums).
+constexpr float max_agent_speed = 1000.0f;          // [m/s]
+constexpr float max_agent_acceleration = 10000.0f;  // [m/s²]
+constexpr float max_agent_height = 1000.0f;         // [m]
 
 std::string path_of(const Entity& e) {
     return e.parent() ? path_of(*e.parent()) + "/" + e.name() : e.name();
@@ -49,6 +61,18 @@ float flat_distance(const float* a, const glm::vec3& b) {
 }
 
 glm::vec3 to_vec(const float* p) { return {p[0], p[1], p[2]}; }
+
+bool finite(const glm::vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A scene field within [lo, hi]; not a number counts as lo.
+float bounded(float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
+
+std::string text_of(const glm::vec3& p) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%g, %g, %g)", static_cast<double>(p.x), static_cast<double>(p.y),
+                  static_cast<double>(p.z));
+    return text;
+}
 
 }  // namespace
 
@@ -82,6 +106,9 @@ struct Navigation::Impl {
     glm::vec3 reach_destination{0.0f};
     dtPolyRef reach_ref = 0;
     glm::vec3 reach_point{0.0f};
+    // One warning per mesh for each kind of destination Detour cannot take.
+    bool warned_far = false;
+    bool warned_not_finite = false;
 
     bool make_crowd(int capacity) {
         crowd.reset(dtAllocCrowd());
@@ -129,10 +156,10 @@ struct Navigation::Impl {
 
     dtCrowdAgentParams params_of(const NavAgent& a) const {
         dtCrowdAgentParams p{};
-        p.radius = std::clamp(a.radius, 0.05f, crowd_max_radius);
-        p.height = std::max(a.height, 0.1f);
-        p.maxAcceleration = std::max(a.acceleration, 0.0f);
-        p.maxSpeed = std::max(a.speed, 0.0f);
+        p.radius = bounded(a.radius, 0.05f, crowd_max_radius);
+        p.height = bounded(a.height, 0.1f, max_agent_height);
+        p.maxAcceleration = bounded(a.acceleration, 0.0f, max_agent_acceleration);
+        p.maxSpeed = bounded(a.speed, 0.0f, max_agent_speed);
         p.collisionQueryRange = p.radius * 12.0f;
         p.pathOptimizationRange = p.radius * 30.0f;
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
@@ -155,13 +182,40 @@ struct Navigation::Impl {
                a.applied_[3] != a.height || a.applied_[4] != a.stopping_distance;
     }
 
+    // `point` brought to within reach_margin of the mesh's bounds; false when it is no finite point.
+    bool within_reach(const glm::vec3& point, glm::vec3& out) const {
+        if (!finite(point)) return false;
+        for (int i = 0; i < 3; ++i) out[i] = std::clamp(point[i], bmin[i] - reach_margin, bmax[i] + reach_margin);
+        return true;
+    }
+
+    // A destination as Detour may take it: far ones come to the mesh's bounds (the nearest point
+    // of the mesh to either is much the same), one warning per mesh; false for one that is not a
+    // finite point (one warning too).
+    bool destination_in_reach(const glm::vec3& destination, glm::vec3& out) {
+        if (!within_reach(destination, out)) {
+            if (!warned_not_finite)
+                log.warning("navigation: a destination that is not a finite point " + text_of(destination) + " is ignored");
+            warned_not_finite = true;
+            return false;
+        }
+        if (out != destination && !warned_far)
+            log.warning("navigation: the destination " + text_of(destination) +
+                        " lies far outside the navigation mesh; agents head for the mesh's nearest point to " +
+                        text_of(out));
+        warned_far = warned_far || out != destination;
+        return true;
+    }
+
     // The mesh polygon and point a destination resolves to: the nearest point of the mesh, found
     // first near the point and else anywhere on the mesh (the agent then walks as close as it can).
-    dtPolyRef resolve(const glm::vec3& point, glm::vec3& nearest) {
-        if (memo_valid && memo_point == point) {
+    dtPolyRef resolve(const glm::vec3& destination, glm::vec3& nearest) {
+        if (memo_valid && memo_point == destination) {
             nearest = memo_nearest;
             return memo_ref;
         }
+        glm::vec3 point;
+        if (!destination_in_reach(destination, point)) return 0;
         dtPolyRef ref = 0;
         float found[3] = {point.x, point.y, point.z};
         const float near_extents[3] = {2.0f, 4.0f, 2.0f};
@@ -174,14 +228,15 @@ struct Navigation::Impl {
         }
         nearest = to_vec(found);
         memo_valid = true;
-        memo_point = point;
+        memo_point = destination;
         memo_ref = ref;
         memo_nearest = nearest;
         return ref;
     }
 
-    // The point nearest `destination` on the polygons connected to `ref` around `from` (the end
-    // of a path that fell short). Any nearer point lies within twice from's distance of it.
+    // The point nearest `destination` (within reach: see within_reach) on the polygons connected
+    // to `ref` around `from` (the end of a path that fell short). Any nearer point lies within
+    // twice from's distance of it.
     glm::vec3 nearest_reachable(dtPolyRef& ref, const glm::vec3& from, const glm::vec3& destination) {
         if (reach_memo_valid && reach_from_ref == ref && reach_destination == destination) {
             ref = reach_ref;
@@ -277,6 +332,8 @@ void Navigation::clear() {
     m.mesh.reset();
     m.memo_valid = false;
     m.reach_memo_valid = false;
+    m.warned_far = false;
+    m.warned_not_finite = false;
     m.report = BuildReport{};
 }
 
@@ -286,9 +343,22 @@ bool Navigation::build(const std::vector<glm::vec3>& vertices, const std::vector
     const auto started = std::chrono::steady_clock::now();
     BuildReport report;
     std::uint64_t key = 0;
-    if (!vertices.empty() && !indices.empty()) {
+    // Ground the build refuses is not looked up either: no file may bring it in.
+    if (!vertices.empty() && !indices.empty() && nav_ground_fault(vertices).empty()) {
         key = nav_cache_key(vertices, indices, m.settings);
         NavMeshCache::Read cached = m.cache.read(key);
+        if (cached.outcome == NavMeshCache::Outcome::hit) {
+            // A file whose length and hash were made to fit passes the cache's checks: the tile
+            // itself is checked before Detour trusts it.
+            glm::vec3 lo = vertices.front();
+            glm::vec3 hi = vertices.front();
+            for (const glm::vec3& v : vertices) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+            cached.problem = nav_tile_fault(cached.data, lo, hi, m.settings);
+            if (!cached.problem.empty()) cached.outcome = NavMeshCache::Outcome::rejected;
+        }
         if (cached.outcome == NavMeshCache::Outcome::hit && !m.load(cached.data)) {
             cached.outcome = NavMeshCache::Outcome::rejected;
             cached.problem = "Detour refused its data";
@@ -356,11 +426,17 @@ bool Navigation::build_scene(const std::vector<std::unique_ptr<Entity>>& roots, 
 
 std::optional<glm::vec3> Navigation::nearest_point(const glm::vec3& point, float max_distance) const {
     const Impl& m = *impl_;
-    if (!m.query) return std::nullopt;
-    const float extents[3] = {max_distance, max_distance, max_distance};
+    if (!m.query || !finite(point) || !(max_distance >= 0.0f)) return std::nullopt;
+    // Nothing of the mesh lies farther out than its bounds: the point and the search box are
+    // brought to them before Detour sees either (see reach_margin).
+    glm::vec3 from;
+    m.within_reach(point, from);
+    if (glm::distance(from, point) > max_distance) return std::nullopt;
+    float extents[3];
+    for (int i = 0; i < 3; ++i) extents[i] = std::min(max_distance, m.bmax[i] - m.bmin[i] + 2.0f * reach_margin);
     dtPolyRef ref = 0;
     float nearest[3];
-    m.query->findNearestPoly(&point.x, extents, &m.filter, &ref, nearest);
+    m.query->findNearestPoly(&from.x, extents, &m.filter, &ref, nearest);
     if (!ref || glm::distance(to_vec(nearest), point) > max_distance) return std::nullopt;
     return to_vec(nearest);
 }
@@ -514,8 +590,11 @@ void Navigation::step(float dt) {
                 // end is near the nearest point that can be, not always on it; heading for that
                 // point for good also keeps the crowd from searching again every second.
                 dtPolyRef ref = ag->corridor.getLastPoly();
-                const glm::vec3 reachable = m.nearest_reachable(ref, to_vec(goal), a.destination_);
-                crowd.requestMoveTarget(a.crowd_index_, ref, &reachable.x);
+                glm::vec3 destination;
+                if (m.within_reach(a.destination_, destination)) {
+                    const glm::vec3 reachable = m.nearest_reachable(ref, to_vec(goal), destination);
+                    crowd.requestMoveTarget(a.crowd_index_, ref, &reachable.x);
+                }
             }
             const float left = flat_distance(ag->npos, to_vec(goal));
             if (left < a.closest_ - stall_progress) {

@@ -95,9 +95,11 @@ void MeshCollider::check(SceneCheck& report) const {
         report.error("", "this MeshCollider has no mesh: give \"mesh\", or \"vertices\" and \"indices\", or a "
                          "renderer or terrain on its entity");
     }
-    if (const Body* b = body(); b && !b->kinematic)
+    if (const Body* b = body(); b && !b->kinematic && !convex)
         report.error("", "a MeshCollider cannot move with a dynamic body (on \"" + b->entity().name() +
-                             "\"): make that body kinematic or use box, sphere or capsule colliders");
+                             "\"): make that body kinematic, make the collider convex or use box, sphere or capsule colliders");
+    if (glm::vec3 extent; convex && field_extent(extent))
+        report.error("/convex", "a terrain's heights are no convex shape: leave \"convex\" out");
 }
 
 void MeshCollider::describe(Describe<MeshCollider>& d) {
@@ -105,6 +107,7 @@ void MeshCollider::describe(Describe<MeshCollider>& d) {
     d.field<&MeshCollider::mesh>("mesh");
     d.field<&MeshCollider::vertices>("vertices");
     d.field<&MeshCollider::indices>("indices");
+    d.field<&MeshCollider::convex>("convex");
 }
 
 }  // namespace rb

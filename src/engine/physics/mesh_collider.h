@@ -19,6 +19,10 @@ public:
     std::string mesh;
     std::vector<glm::vec3> vertices;  // [m, local]
     std::vector<std::int32_t> indices;
+    // The hull of the mesh's points instead of its triangles (not for a terrain's heights): one
+    // convex shape, cheap against others, that may also move with a dynamic body. Placed at
+    // `center` like the primitive shapes.
+    bool convex = false;
 
     // The local triangles; false when the collider has no mesh.
     bool local_mesh(std::vector<glm::vec3>& out_vertices, std::vector<int>& out_indices) const;

@@ -343,7 +343,8 @@ struct PhysicsWorld::Impl {
             // Bullet centres a height field on its bounds; the tile's corner is its entity's position.
             if (glm::vec3 extent; mesh->field_extent(extent))
                 return {t.position() + c.center + extent * 0.5f, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-            return {t.position(), t.rotation()};
+            // A convex hull is placed like the primitive shapes.
+            if (!mesh->convex) return {t.position(), t.rotation()};
         }
         return {t.transform_point(c.center), t.rotation()};
     }
@@ -364,6 +365,17 @@ struct PhysicsWorld::Impl {
             const float radius = capsule->radius * std::max(s.x, s.z);
             r.shape = std::make_unique<btCapsuleShape>(radius, std::max(0.0f, capsule->height * s.y - 2 * radius));
         } else if (const auto* field = dynamic_cast<const MeshCollider*>(&c); field && make_field(r, *field)) {
+        } else if (const auto* hull = dynamic_cast<const MeshCollider*>(&c); hull && hull->convex) {
+            // The hull of the mesh's points: against other shapes one convex test, not one per
+            // triangle of a tree.
+            std::vector<glm::vec3> v;
+            std::vector<int> idx;
+            auto shape = std::make_unique<btConvexHullShape>();
+            if (hull->local_mesh(v, idx))
+                for (const glm::vec3& p : v) shape->addPoint(bt(p * s), false);
+            if (shape->getNumPoints() == 0) shape->addPoint(btVector3(0, 0, 0), false);
+            shape->recalcLocalAabb();
+            r.shape = std::move(shape);
         } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
             std::vector<glm::vec3> v;
             std::vector<int> idx;
@@ -407,9 +419,11 @@ struct PhysicsWorld::Impl {
         r.body = body_slot;
         r.live = true;
         r.trigger = c.trigger;
-        r.is_mesh = dynamic_cast<const MeshCollider*>(&c) != nullptr;
         r.seen = c.transform().world_matrix();
         make_shape(r, c, scale_of(r.seen));
+        // A convex mesh is a shape like the primitives; triangles and height fields are not.
+        const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
+        r.is_mesh = mesh && (r.is_field || !mesh->convex);
         r.version = chain_version(&c.entity(), body_slot < 0 ? nullptr : &bodies[static_cast<std::size_t>(body_slot)].raw->entity());
         c.slot_ = slot;
         ++live_colliders;

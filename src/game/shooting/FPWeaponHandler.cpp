@@ -17,6 +17,7 @@ void FPWeaponHandler::describe(Describe<FPWeaponHandler>& d) {
     d.field<&FPWeaponHandler::start_weapon>("start_weapon");
     d.field<&FPWeaponHandler::auto_reload>("auto_reload");
     d.handler<&FPWeaponHandler::set_weapon>("set_weapon");
+    d.handler<&FPWeaponHandler::switch_weapon>("switch_weapon");
     d.handler<&FPWeaponHandler::OnAttempt_AutoReload>("OnAttempt_AutoReload");
 }
 

@@ -12,16 +12,18 @@ namespace rb {
 namespace {
 
 // USB HID keyboard usages.
-constexpr int hid_a = 4, hid_c = 6, hid_p = 19, hid_r = 21, hid_space = 44, hid_escape = 41;
+constexpr int hid_a = 4, hid_c = 6, hid_e = 8, hid_p = 19, hid_q = 20, hid_r = 21, hid_1 = 30, hid_space = 44, hid_escape = 41;
 constexpr int hid_right = 79, hid_left = 80, hid_down = 81, hid_up = 82;
 // Game-controller buttons, as SDL numbers them.
 constexpr int pad_a = 0, pad_b = 1, pad_x = 2, pad_y = 3, pad_start = 6, pad_left_shoulder = 9, pad_right_shoulder = 10,
-              pad_dpad_left = 13, pad_dpad_right = 14, pad_last = 20;
+              pad_dpad_up = 11, pad_dpad_down = 12, pad_dpad_left = 13, pad_dpad_right = 14, pad_last = 20;
 
-constexpr std::array<std::string_view, control_count> control_names{"Steer left", "Steer right", "Drive", "Brake", "Jump",
-                                                                    "Pause", "Back", "Reload", "Crouch"};
-constexpr std::array<std::string_view, control_count> control_ids{"SteerLeft", "SteerRight", "Throttle", "Brake", "Jump",
-                                                                  "Pause", "Back", "Reload", "Crouch"};
+constexpr std::array<std::string_view, control_count> control_names{
+    "Steer left", "Steer right", "Drive", "Brake", "Jump", "Pause", "Back", "Reload", "Crouch",
+    "Knife", "Shotgun", "Rifle", "Next weapon", "Previous weapon"};
+constexpr std::array<std::string_view, control_count> control_ids{
+    "SteerLeft", "SteerRight", "Throttle", "Brake", "Jump", "Pause", "Back", "Reload", "Crouch",
+    "Weapon1", "Weapon2", "Weapon3", "WeaponNext", "WeaponPrevious"};
 constexpr std::array<std::string_view, pad_last + 1> pad_names{
     "A", "B", "X", "Y", "Back", "Guide", "Start", "Left stick", "Right stick", "Left shoulder", "Right shoulder",
     "D-pad up", "D-pad down", "D-pad left", "D-pad right", "Misc", "Paddle 1", "Paddle 2", "Paddle 3", "Paddle 4", "Touchpad"};
@@ -40,19 +42,20 @@ bool percent(int v) { return v >= 0 && v <= 100; }
 bool flag(int v) { return v == 0 || v == 1; }
 bool size_index(int v) { return v >= 0 && v < static_cast<int>(PlayerSettings::window_sizes.size()); }
 bool quality_level(int v) { return v >= 0 && v <= 2; }
-bool key_code(int v) { return PlayerSettings::is_key_code(v); }
-bool pad_code(int v) { return PlayerSettings::is_pad_code(v); }
+bool key_code(int v) { return v == 0 || PlayerSettings::is_key_code(v); }
+bool pad_code(int v) { return v == 0 || PlayerSettings::is_pad_code(v); }
 
 }  // namespace
 
 std::array<int, control_count> PlayerSettings::default_keys() {
-    return {hid_left, hid_right, hid_up, hid_down, hid_space, hid_p, hid_escape, hid_r, hid_c};
+    return {hid_left, hid_right, hid_up, hid_down, hid_space, hid_p, hid_escape, hid_r, hid_c, hid_1, hid_1 + 1, hid_1 + 2, hid_e, hid_q};
 }
 
 std::array<int, control_count> PlayerSettings::default_pads() {
     constexpr int b = Input::pad_code_base;
-    return {b + pad_dpad_left, b + pad_dpad_right, b + pad_right_shoulder, b + pad_left_shoulder, b + pad_a,
-            b + pad_start,     b + pad_b,          b + pad_x,              b + pad_y};
+    return {b + pad_dpad_left, b + pad_dpad_right, b + pad_dpad_up, b + pad_dpad_down,     b + pad_a,
+            b + pad_start,     b + pad_b,          b + pad_x,       b + pad_y,             0,
+            0,                 0,                  b + pad_right_shoulder, b + pad_left_shoulder};
 }
 
 bool PlayerSettings::is_pad_code(int code) { return code >= Input::pad_code_base && code <= Input::pad_code_base + pad_last; }
@@ -64,6 +67,7 @@ std::string control_key(Control control, bool pad) {
 std::string_view control_name(Control control) { return control_names[static_cast<std::size_t>(control)]; }
 
 std::string code_name(int code) {
+    if (code == 0) return "none";
     if (PlayerSettings::is_pad_code(code)) return "Pad " + std::string(pad_names[static_cast<std::size_t>(code - Input::pad_code_base)]);
     if (code >= hid_a && code < hid_a + 26) return std::string(1, static_cast<char>('A' + (code - hid_a)));
     if (code >= 30 && code <= 38) return std::string(1, static_cast<char>('1' + (code - 30)));

@@ -5,7 +5,8 @@
 // range (a tampered or older save) is reported and replaced by its default, in the store too.
 //
 // Controls are stored as codes: a keyboard key as its USB HID usage (the same number on every
-// platform and layout), a pad button as Input::pad_code_base + its game-controller button.
+// platform and layout), a pad button as Input::pad_code_base + its game-controller button, 0
+// for none (the pad takes no weapon by number).
 
 #include <array>
 #include <cstddef>
@@ -19,7 +20,23 @@ class Log;
 class Prefs;
 
 // Every control a player can bind, in the order the settings screen lists them.
-enum class Control { steer_left, steer_right, throttle, brake, jump, pause, back, reload, crouch, count };
+enum class Control {
+    steer_left,
+    steer_right,
+    throttle,
+    brake,
+    jump,
+    pause,
+    back,
+    reload,
+    crouch,
+    weapon1,
+    weapon2,
+    weapon3,
+    weapon_next,
+    weapon_previous,
+    count
+};
 inline constexpr std::size_t control_count = static_cast<std::size_t>(Control::count);
 
 struct WindowSize {

@@ -1,7 +1,8 @@
 #pragma once
-// The player's weapons: which one is in hand (only its entity is active) and the automatic
-// reload asked for when a firearm's clip runs empty. Game types derive from it to replace the
-// attempt.
+// The player's weapons: which one is in hand (only its entity is active), the switch between
+// them (the keys weapon1 … weapon3 take one, weapon_next and weapon_previous step through them,
+// as an on-screen button does through switch_weapon) and the automatic reload asked for when a
+// firearm's clip runs empty. Game types derive from it to replace the attempt.
 
 #include <cstdint>
 #include <vector>
@@ -21,10 +22,15 @@ public:
 
     // Before the first frame: takes up start_weapon.
     void start() override;
+    // Every frame: the switch keys pressed in it.
+    void update() override;
 
     // Takes weapon `number` (1-based; 0 puts every weapon away) into hand. A number outside the
     // list keeps the weapon in hand, with one warning.
     void set_weapon(std::int32_t number);
+    // Takes the next set weapon of the list (`step` > 0) or the previous one (`step` < 0),
+    // wrapping around; with nothing in hand, the first (or the last). None set: nothing changes.
+    void switch_weapon(std::int32_t step);
     FPWeapon* current_weapon() const;
     std::int32_t current_number() const { return current_number_; }
     FPPlayer* player() const;

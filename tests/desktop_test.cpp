@@ -291,6 +291,34 @@ SDL_Event pad_button(SDL_GameControllerButton button, bool down) {
     return e;
 }
 
+TEST(InputMapping, TheForkLiftKeysAndTheDPadSetTheLiftAxis) {
+    InputMapper mapper;
+    Input input;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    const struct {
+        SDL_Event event;
+        float lift;
+        const char* what;
+    } steps[] = {
+        {key(SDL_SCANCODE_E, true), 1.0f, "E raises"},
+        {key(SDL_SCANCODE_Q, true), 0.0f, "E and Q at once cancel out"},
+        {key(SDL_SCANCODE_E, false), -1.0f, "Q alone lowers"},
+        {key(SDL_SCANCODE_Q, false), 0.0f, "let go"},
+        {key(SDL_SCANCODE_PAGEUP, true), 1.0f, "Page Up raises"},
+        {key(SDL_SCANCODE_PAGEUP, false), 0.0f, "let go"},
+        {key(SDL_SCANCODE_PAGEDOWN, true), -1.0f, "Page Down lowers"},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true), 1.0f, "the pad, used last, wins: its D-pad up raises"},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false), 0.0f, "the pad at rest"},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), -1.0f, "D-pad down lowers"},
+    };
+    for (const auto& step : steps) {
+        send(step.event);
+        feed(mapper.read(), input);
+        EXPECT_EQ(input.axis("Lift"), step.lift) << step.what;
+    }
+    EXPECT_EQ(input.axis("Vertical"), 0.0f) << "the lift leaves the driving alone";
+}
+
 TEST(InputMapping, NumberKeysWheelNotchesAndShouldersSwitchWeapons) {
     InputMapper mapper;
     Input input;

@@ -31,6 +31,7 @@
 #include "engine/transform.h"
 #include "engine/ui/button.h"
 #include "kits/bars/progress_bar.h"
+#include "kits/shooter/delayed_call.h"
 
 #ifndef TEST_DATA_DIR
 #error "TEST_DATA_DIR must name the tests' data directory"
@@ -432,6 +433,26 @@ public:
     void press() { note("press"); }
     void press_arg(std::int32_t n) { note("press " + std::to_string(n)); }
     void ding() { note("ding"); }
+    // One link of a chain of delayed calls: notes the time, then the next link `link_delay` later.
+    void link() {
+        tick_times().push_back(game().clock().time());
+        if (--links_left > 0) call_later<&Ticker::link>(link_delay);
+    }
+    rb::DelayedCallHandle pending;  // for the kit's bound delayed calls
+    int links_left = 0;
+    float link_delay = 0.0f;  // [s of game time]
+    // The same chain as a sequence: `count` waits of `period`, each noting the time.
+    rb::Sequence waits(int count, float period) {
+        for (int i = 0; i < count; ++i) {
+            co_await rb::wait(period);
+            tick_times().push_back(game().clock().time());
+        }
+    }
+    // A sequence whose one wait ends in a delayed call, which counts from when the wait was due.
+    rb::Sequence wait_then_call(float wait_seconds, float call_delay) {
+        co_await rb::wait(wait_seconds);
+        call_later(call_delay, [](rb::Component& c) { tick_times().push_back(c.game().clock().time()); });
+    }
 
     // Ticks every `period` [s of game time] for good.
     rb::Sequence ticks(float period) {
@@ -652,6 +673,69 @@ TEST_F(World, DelayedCallRunsOnceInTheSequenceStepOfTheFrameItIsDue) {
             else EXPECT_EQ(target, (Lines{"update", "late_update"})) << "frame " << f;
         }
     }
+}
+
+TEST_F(World, EveryWayToRunSomethingLaterKeepsOneTimingRule) {
+    // Three steps 0.3 s apart over frames of 0.25 s: each counts from the time the one before
+    // was due (0.3, 0.6, 0.9), so they run in the frames ending at 0.5, 0.75 and 1.0 s; counted
+    // from the frame that ran the step before, they would drift to 0.5, 1.0 and 1.5 s.
+    struct Case {
+        const char* how;
+        void (*begin)(Ticker& t);
+    };
+    const Case cases[] = {
+        {"a chain of delayed calls, each made by the one before",
+         [](Ticker& t) {
+             t.links_left = 3;
+             t.link_delay = 0.3f;
+             t.call_later<&Ticker::link>(0.3f);
+         }},
+        {"a sequence started with start_sequence", [](Ticker& t) { t.start_sequence(t.waits(3, 0.3f)); }},
+        {"a sequence run as delayed calls", [](Ticker& t) { t.call_later(t.waits(3, 0.3f)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        restart();
+        tick_times().clear();
+        c.begin(ticker("Target"));
+        for (int i = 0; i < 6; ++i) frame();
+        EXPECT_EQ(tick_times(), (std::vector<double>{0.5, 0.75, 1.0}));
+    }
+
+    // A delayed call made by a sequence counts from the time its wait was due (0.3 + 0.3).
+    restart();
+    tick_times().clear();
+    Ticker& t = ticker("Target");
+    t.start_sequence(t.wait_then_call(0.3f, 0.3f));
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(tick_times(), std::vector<double>{0.75});
+}
+
+TEST_F(World, SequenceRunAsDelayedCallsGoesOnWhileItsEntityIsOffAndCatchesUp) {
+    Ticker& held = ticker("Holder/Held");
+    held.call_later(held.waits(3, 0.1f));
+    entity("Holder").set_active(false);
+    // One long frame holds all three waits: they run in it, each at the frame's time.
+    frame(0.5f);
+    EXPECT_EQ(tick_times(), (std::vector<double>{0.5, 0.5, 0.5}));
+
+    tick_times().clear();
+    Ticker& t = ticker("Target");
+    t.call_later(t.waits(2, quarter));
+    scenes().remove(entity("Target"));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(tick_times(), std::vector<double>{0.75}) << "its first wait ends before the removal at the end of the frame; the removal ends it";
+}
+
+TEST_F(World, KitDelayedCallsRunOnTheSameRuleAndTheHandleSaysWhileOneIsPending) {
+    Ticker& t = ticker("Target");
+    rb::call_delayed<&Ticker::ding, &Ticker::pending>(t, 0.5f);
+    rb::call_delayed<&Ticker::ding>(t, quarter);
+    EXPECT_TRUE(t.pending.active());
+    EXPECT_EQ(of(frame(), "Target"), Lines{"ding"});
+    EXPECT_TRUE(t.pending.active()) << "the unbound call ran, the bound one waits";
+    EXPECT_EQ(of(frame(), "Target"), Lines{"ding"});
+    EXPECT_FALSE(t.pending.active());
 }
 
 TEST_F(World, DelayedCallGoesOnWhileItsEntityIsOffButNotAfterRemoval) {

@@ -103,6 +103,9 @@ const std::string_view challenge = StringKeys::Key_Challenge;
 const std::string_view cars_key = StringKeys::Key_Cars;
 const std::string_view custom = StringKeys::Key_Custom_Cars;
 const std::string_view env = StringKeys::Key_Envoirment;
+// Free play, where the set-up's vehicle choice counts.
+const std::string_view type = StringKeys::Key_LevelType;
+constexpr std::int32_t free_drive = 3;
 
 INSTANTIATE_TEST_SUITE_P(
     Missions, StoredValues,
@@ -142,21 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
             "CarSelection skips vehicle 11 and target 11: cars 2, positions 2, Targets 2, Target_positions 2"},
         Row{"CarsLevelMinus1", cars, {{cars_key, 2}, {loop, -1}}, Act::none, 0,
             "CarSelection skips vehicle -1 and target -1: cars 2, positions 2, Targets 2, Target_positions 2"},
-        Row{"CustomCar99", cars, {{cars_key, 3}, {custom, 99}}, Act::none, 0,
+        Row{"CustomCar99", cars, {{cars_key, 3}, {custom, 99}, {type, free_drive}}, Act::none, 0,
             "CarSelection skips vehicle 99: cars 2, positions 2, Targets 2, Target_positions 2"},
-        Row{"CustomCarMin", cars, {{cars_key, 3}, {custom, int_min}}, Act::none, 0,
+        Row{"CustomCarMin", cars, {{cars_key, 3}, {custom, int_min}, {type, free_drive}}, Act::none, 0,
             "CarSelection skips vehicle -2147483648: cars 2, positions 2, Targets 2, Target_positions 2"},
-        Row{"CarSource99", cars, {{cars_key, 99}}, Act::none, 0,
+        Row{"CarSource99", cars, {{cars_key, 99}, {type, free_drive}}, Act::none, 0,
             "CarSelection does not know vehicle source 99 (0 to 3); no vehicle is created"},
         // A flyer selection that lacks its template or its pose creates nothing; one for another
         // source says nothing.
-        Row{"FlyerWithoutTemplate", flyers, {{cars_key, 5}}, Act::none, 0,
+        Row{"FlyerWithoutTemplate", flyers, {{cars_key, 5}, {type, free_drive}}, Act::none, 0,
             "FlyerSelection on NoFlyer has no flyer template; no flyer is created"},
-        Row{"FlyerWithoutPose", flyers, {{cars_key, 6}}, Act::none, 0,
+        Row{"FlyerWithoutPose", flyers, {{cars_key, 6}, {type, free_drive}}, Act::none, 0,
             "FlyerSelection on NoPose has no pose; no flyer is created"},
-        Row{"FlyerOtherSource", flyers, {{cars_key, 4}}},
+        Row{"FlyerOtherSource", flyers, {{cars_key, 4}, {type, free_drive}}},
         // The scene's own vehicle replaced, but none named.
-        Row{"OwnCarWithoutVehicle", flyers, {{cars_key, 8}}, Act::none, 0,
+        Row{"OwnCarWithoutVehicle", flyers, {{cars_key, 8}, {type, free_drive}}, Act::none, 0,
             "OwnCarSelection on NoVehicle has no vehicle to switch off"},
         Row{"Environment1", environment, {{env, 1}}},
         Row{"Environment99", environment, {{env, 99}}, Act::none, 0,

@@ -39,6 +39,7 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window (
   Arrows / W A S D      steer ("Horizontal") and drive ("Vertical"); in menus the
                         arrows move the focus and Enter presses the focused button
   Space                 "Jump"
+  E / Q, Page Up / Down raise / lower a fork lift's forks ("Lift")
   Escape                back: pauses a level and resumes it, leaves an end panel or a
                         menu screen; opens the exit panel on the main menu
   P                     pause (pauses a level and resumes it)
@@ -49,10 +50,11 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window (
   Mouse or touch        press on-screen buttons; hold the on-screen driving controls
   Game controller       left stick steers and drives, right trigger throttle, left
                         trigger brake, A "Jump", B or Back: back, Start: pause, the
-                        shoulders: next / previous weapon (plug in or out at any
-                        time); in menus the D-pad and the stick move the focus and A
-                        presses. Pads SDL does not know work with a
-                        gamecontrollerdb.txt in ~/.config/roadbound/ or beside the data
+                        shoulders: next / previous weapon, D-pad up / down: "Lift"
+                        (plug in or out at any time); in menus the D-pad and the
+                        stick move the focus and A presses. Pads SDL does not know
+                        work with a gamecontrollerdb.txt in ~/.config/roadbound/ or
+                        beside the data
 )";
 
 }  // namespace rb

@@ -22,12 +22,14 @@
 #include "engine/game.h"
 #include "engine/ui/button.h"
 #include "game/creatures/Movenav.h"
+#include "game/play/CollissionController.h"
 #include "game/play/LookAtTargetController.h"
 #include "kits/adnet/ad_network.h"
 #include "kits/adnet/ad_presenter.h"
 #include "kits/shooter/foot_walker.h"
 #include "kits/shooter/fp_camera.h"
 #include "kits/shooter/fp_player.h"
+#include "kits/vehicle/fork_lift.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -42,6 +44,8 @@ enum class Task {
     follow_pointer,  // drive to the pointer's target, goal after goal, until the level is complete
     endless,         // drive on ahead of the creatures for a while, then leave with the cash earned
     park,            // drive to the pointer's target and stop in it, goal after goal
+    lift,            // run the forks under the load, raise it, carry it to the pointer's target
+    load,            // park in the pointer's target; once loaded there, drive out and back away to the next
     shoot,           // on foot: aim at the nearest creature's head and fire until the level is complete
     walk,            // on foot: walk to the pointer's target, goal after goal
 };
@@ -52,6 +56,7 @@ enum class Loss {
     idle,            // let go of everything until the countdown runs out
     into_water,      // drive into the nearest water
     off_course,      // full throttle on full lock, off the track
+    set_down,        // lift the load as for a win, then lower it to the ground there
 };
 
 struct Kind {
@@ -104,10 +109,11 @@ const std::vector<Kind>& kinds() {
          Loss::into_creatures},
         {"parking", saved_cash, bought_level(4), 2, Task::park, Loss::idle},
         {"bus-stop", saved_cash, bought_level(5), 2, Task::park, Loss::idle},
-        {"crate", saved_cash, bought_level(6)},
+        {"crate", saved_cash, bought_level(6), 2, Task::lift, Loss::set_down},
         {"aircraft", saved_cash, bought_level(7), 2, Task::park, Loss::off_course},
-        {"cargo", saved_cash, bought_level(8)},
+        {"cargo", saved_cash, bought_level(8), 2, Task::load, Loss::idle},
         {"lake", saved_cash, bought_level(9), 2, Task::follow_pointer, Loss::into_water},
+        {"checkpoints", saved_cash, bought_level(10), 2, Task::follow_pointer, Loss::idle},
         {"zombie-yard", saved_cash, scene_level("LevelSelect/Animals/Zombies"), 5, Task::shoot},
         {"creature-path", saved_cash, scene_level("LevelSelect/Animals/Dino"), 6, Task::shoot},
         {"animals", saved_cash, scene_level("LevelSelect/Animals/Pen"), 7, Task::walk, Loss::idle},
@@ -125,6 +131,8 @@ constexpr double scene_patience = 12.0;    // [s] for the loading scene to bring
 constexpr double endless_drive = 60.0;     // [s] an endless run ahead of the creatures before leaving
 constexpr float arrived = 1.0f;            // [m] this near a goal to stop on, the vehicle stands
 constexpr float stop_deceleration = 2.0f;  // [m/s²] the braking a driver plans with toward a stop
+constexpr float under_load = 0.3f;         // [m] the forks' middle this near the load's, they are under it
+constexpr float carry_height = 0.8f;       // [m] the forks raised this high carry the load clear of the ground
 constexpr float aimed = 0.4f;              // [degrees] off the head, a shooter pulls the trigger
 
 // The first active entity of that name anywhere in the open scene, in hierarchy order.
@@ -226,6 +234,7 @@ private:
     void release(std::vector<std::string>& lines) {
         axis(lines, "Horizontal", 0.0f, steer_);
         axis(lines, "Vertical", 0.0f, throttle_);
+        axis(lines, "Lift", 0.0f, lift_);
     }
 
     // A button a player can press: shown, and taking presses.
@@ -299,6 +308,7 @@ private:
         if (aim_ == Aim::loss) {
             // A player who drives into the creatures, or where there are none lets go of
             // everything, and declines the save-me offer.
+            if (kind_.loss == Loss::set_down) return lift_load(level, lines);
             Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
                           : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")
                                                              : nullptr;
@@ -317,9 +327,86 @@ private:
             return true;
         }
         if (kind_.task == Task::endless && now - play_since_ > endless_drive) return leave_by_pause(game, lines, now);
+        if (kind_.task == Task::lift) return lift_load(level, lines);
+        if (kind_.task == Task::load && loaded_and_held(game)) {
+            // Held in the hold with the driving controls gone: the player presses the way out.
+            release(lines);
+            input(lines, "click " + script_word(drive_out));
+            lines.push_back("frames 3");
+            return true;
+        }
         Entity* goal = LookAtTargetController::Target.get();
-        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park, lines);
+        drive(level, goal && goal->active_in_scene() ? goal : nullptr, kind_.task == Task::park || kind_.task == Task::load, lines);
         return true;
+    }
+
+    // The fork lift's task, as its driver sees it: while the pointer shows the load, creep up until
+    // the forks are under it and raise them; with the load up, drive to where the pointer shows
+    // (to win), or lower it to the ground where it is (to lose).
+    bool lift_load(const std::vector<std::unique_ptr<Entity>>& level, std::vector<std::string>& lines) {
+        Vehicle* vehicle = driven_vehicle(level);
+        ForkLift* lift = vehicle ? vehicle->entity().get_component<ForkLift>() : nullptr;
+        Entity* forks = lift ? lift->forks.get() : nullptr;
+        Entity* goal = LookAtTargetController::Target.get();
+        if (!forks || !goal || !goal->active_in_scene()) {
+            release(lines);
+            lines.push_back("frames 6");
+            return true;
+        }
+        const bool on_load = goal->get_component<CollissionController>() != nullptr;
+        if (on_load && !raising_) {
+            glm::vec3 gap = goal->transform().position() - forks->transform().position();
+            gap.y = 0.0f;
+            if (glm::length(gap) > under_load) {
+                drive(level, goal, true, lines, forks, under_load);
+                return true;
+            }
+            raising_ = true;
+        }
+        if (raising_ && lift->height() < carry_height) {
+            // Standing still under the load while the forks go up.
+            axis(lines, "Horizontal", 0.0f, steer_);
+            axis(lines, "Vertical", vehicle->forward_speed() > 0.2f ? -1.0f : 0.0f, throttle_);
+            axis(lines, "Lift", 1.0f, lift_);
+            lines.push_back("frames 3");
+            return true;
+        }
+        if (raising_) {
+            raising_ = false;
+            carrying_ = true;
+        }
+        if (carrying_ && aim_ == Aim::loss) {
+            axis(lines, "Horizontal", 0.0f, steer_);
+            axis(lines, "Vertical", vehicle->forward_speed() > 0.2f ? -1.0f : 0.0f, throttle_);
+            axis(lines, "Lift", -1.0f, lift_);
+            lines.push_back("frames 6");
+            return true;
+        }
+        axis(lines, "Lift", 0.0f, lift_);
+        drive(level, goal, false, lines);
+        return true;
+    }
+
+    static constexpr std::string_view drive_out = "Missions/Group8/DriveOut";
+
+    // Where to steer for a goal entered from behind along its forward (a hold, up its ramp):
+    // a point on that line in front of the goal, nearer the goal the nearer the vehicle is to
+    // the line's end; other tasks steer for the goal itself.
+    glm::vec3 lined_up(const Entity& goal, const glm::vec3& from) const {
+        const glm::vec3 at = goal.transform().position();
+        if (kind_.task != Task::load) return at;
+        glm::vec3 ahead = goal.transform().forward();
+        ahead.y = 0.0f;
+        if (glm::dot(ahead, ahead) < 1e-6f) return at;
+        ahead = glm::normalize(ahead);
+        const float behind = std::max(glm::dot(at - from, ahead), 0.0f);
+        return at - ahead * std::min(0.6f * behind, 14.0f);
+    }
+
+    // The vehicle is loaded: its driving controls are hidden while the way out can be pressed.
+    static bool loaded_and_held(Game& game) {
+        const Entity* controls = game.scenes().find("HUD/Main/DrivingControls");
+        return controls && !controls->active_in_scene() && pressable(game, drive_out);
     }
 
     // On foot, with what the screen shows: turn the view onto the goal (a creature's head, a
@@ -497,9 +584,11 @@ private:
     }
 
     // A closed loop on what the screen shows: steer toward the goal (no goal: straight on),
-    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill on
-    // the goal, back out when stuck.
-    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines) {
+    // hold a speed that suits the distance and the turn, with `stop` brake to a standstill with
+    // `from` (the vehicle, or a part of it such as the forks) within `arrive` of the goal, back
+    // out when stuck.
+    void drive(const std::vector<std::unique_ptr<Entity>>& level, Entity* goal, bool stop, std::vector<std::string>& lines,
+               const Entity* from = nullptr, float arrive = arrived) {
         Vehicle* vehicle = driven_vehicle(level);
         float steer = 0.0f;
         float throttle = 0.0f;
@@ -512,12 +601,23 @@ private:
             float angle = 0.0f;
             float distance = 40.0f;
             if (goal) {
-                glm::vec3 to = goal->transform().position() - body.position();
+                glm::vec3 to = lined_up(*goal, body.position()) - body.position();
                 to.y = 0.0f;
-                distance = glm::length(to);
                 angle = std::atan2(glm::dot(to, right), glm::dot(to, forward));
+                if (from) {
+                    to = goal->transform().position() - from->transform().position();
+                    to.y = 0.0f;
+                }
+                distance = glm::length(to);
             }
-            if (backing_ > 0.0f) {
+            // A goal well behind, as the next hold is from inside the last one: back straight out
+            // until it is ahead enough to turn to.
+            if (kind_.task == Task::load && goal)
+                reversing_ = std::fabs(angle) > (reversing_ ? 0.9f : 1.2f);
+            if (reversing_) {
+                steer = 0.0f;
+                throttle = -1.0f;
+            } else if (backing_ > 0.0f) {
                 backing_ -= step_seconds;
                 steer = angle > 0.0f ? -1.0f : 1.0f;
                 throttle = -1.0f;
@@ -525,8 +625,8 @@ private:
                 steer = std::clamp(angle / glm::radians(std::max(vehicle->max_steer, 1.0f)), -1.0f, 1.0f);
                 const float turn = std::min(std::fabs(angle), 1.5f) / 1.5f;
                 // Toward a goal to stop on, no faster than a gentle braking curve leaves room for.
-                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrived, 0.0f));
-                const float wanted = stop && distance < arrived ? 0.0f
+                const float room = std::sqrt(2.0f * stop_deceleration * std::max(distance - arrive, 0.0f));
+                const float wanted = stop && distance < arrive ? 0.0f
                                      : stop ? std::clamp(room, 1.5f, 12.0f) * (1.0f - 0.6f * turn)
                                             : std::clamp(distance * 0.6f, 4.0f, 18.0f) * (1.0f - 0.6f * turn);
                 // Braking is a negative throttle only while rolling forward: standing, it reverses.
@@ -556,6 +656,10 @@ private:
     std::string leave_path_;
     float steer_ = 0.0f;
     float throttle_ = 0.0f;
+    float lift_ = 0.0f;
+    bool reversing_ = false;  // backing away from a goal behind
+    bool raising_ = false;   // the forks go up under the load
+    bool carrying_ = false;  // the load is up
     float look_x_ = 0.0f;
     float look_y_ = 0.0f;
     bool firing_ = false;

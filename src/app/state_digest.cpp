@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/game.h"
+#include "engine/scene_changes.h"
 #include "engine/prefs.h"
 #include "engine/registry.h"
 
@@ -95,11 +96,11 @@ StateDigest StateDigest::of(Game& game) {
 StateDigest StateDigest::of(Game& game, Memo& memo) {
     const bool same_game = memo.game == &game;
     memo.game = &game;
-    if (!same_game || memo.pose_changes != Transform::changes() || memo.shape_changes != Entity::shape_changes()) {
+    const std::uint64_t scene_changes = SceneChanges::stamp(ChangeScope::shape, ChangeScope::poses);
+    if (!same_game || memo.scene_changes != scene_changes) {
         Walk walk;
         for (const auto& root : game.scenes().roots()) walk.entity(*root);
-        memo.pose_changes = Transform::changes();
-        memo.shape_changes = Entity::shape_changes();
+        memo.scene_changes = scene_changes;
         memo.walked = {walk.transforms.value(), walk.active.value(), walk.enabled.value()};
     }
     if (!same_game || memo.writes != Prefs::writes()) {

@@ -19,15 +19,14 @@ struct StateDigest {
     std::array<std::uint64_t, part_count> parts{};
 
     // The last walk over one game's scene and its stored values. The walk gives the first
-    // three parts; a digest taken while no pose, entity or flag changed anywhere since
-    // (Transform::changes, Entity::shape_changes) takes them from here rather than walking
-    // again, and the stored values' part while no value was written (Prefs::writes).
+    // three parts; a digest taken while no pose, entity or flag changed anywhere since (the
+    // shape and poses scopes of SceneChanges) takes them from here rather than walking again,
+    // and the stored values' part while no value was written (Prefs::writes).
     class Memo {
     private:
         friend struct StateDigest;
         const Game* game = nullptr;
-        std::uint64_t pose_changes = 0;
-        std::uint64_t shape_changes = 0;
+        std::uint64_t scene_changes = 0;
         std::array<std::uint64_t, 3> walked{};
         std::uint64_t writes = 0;
         std::uint64_t stored = 0;

@@ -1,6 +1,9 @@
 #pragma once
-// Base of every behaviour. The engine calls the hooks below; all are optional.
+// Base of every behaviour. The engine calls the hooks below; all are optional. When each runs,
+// and the phases a component goes through, are written once in docs/adding-a-component.md
+// ("Hooks and when they run"); Component::transition is the one place that follows them.
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -17,8 +20,40 @@ class Game;
 class Transform;
 struct TypeInfo;
 
-// Which hooks a type overrides, so frame steps visit only the components that have them.
-enum Hook : std::uint8_t { hook_physics = 1, hook_update = 2, hook_late = 4, hook_gui = 8 };
+// The frame steps a type may override, in the order a frame runs them. Only the components
+// whose type overrides a step are visited in it (see hooks_of).
+enum class Hook : std::uint8_t { physics_step, update, late_update, gui, count };
+inline constexpr std::size_t hook_count = static_cast<std::size_t>(Hook::count);
+// The bit of `hook` in a type's hook mask.
+constexpr std::uint8_t hook_bit(Hook hook) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(hook)); }
+
+// Where a component stands in its life. It only moves forward: built → woken → started →
+// removed; a removal may come in any phase.
+enum class Phase : std::uint8_t {
+    built,    // made; its entity was never active in a scene, so no hook has run
+    woken,    // wake ran; start waits until it is enabled on an active entity
+    started,  // start ran; it gets frame steps while it runs()
+    removed,  // its entity was removed or its scene closed: no hook runs any more
+};
+
+// What happened to a component, for Component::transition.
+enum class Transition : std::uint8_t {
+    wake,        // its entity is active in the scene: wakes it if it never woke, then on_enable
+    switched,    // its own enabled flag changed: on_enable or on_disable when it is awake on an active entity
+    entity_off,  // its entity stopped being active in the scene: its sequences end, on_disable
+    start,       // the pending starts chose it
+    leave,       // its entity is being removed: on_disable, before any component of the tree is removed
+    remove,      // its entity is removed: the last hook, on_destroy, when it woke
+};
+
+// Opens the lifecycle calls of components, entities and the scene set to the three of them, and
+// to nothing else: game code switches flags (set_enabled, set_active) and the transitions follow.
+class LifecycleKey {
+    friend class Component;
+    friend class Entity;
+    friend class Scenes;
+    LifecycleKey() = default;
+};
 
 class Component : public Object {
 public:
@@ -61,6 +96,11 @@ public:
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
+    Phase phase() const { return phase_; }
+    // Started, enabled, on an entity active in the scene and not removed: it gets frame steps.
+    bool runs() const { return runs_; }
+    // Bit hook_bit(h) is set for each frame step h its type overrides.
+    std::uint8_t hooks() const { return hooks_; }
 
     Entity& entity() const { return *entity_; }
     Transform& transform() const;
@@ -68,24 +108,41 @@ public:
     // Null for types no registry knows.
     const TypeInfo* type() const { return type_; }
 
+    // Timing, for everything below: a delay counts from the time the timed step running now was
+    // due (a delayed call, or a sequence resuming), and from the current game time anywhere
+    // else, so a chain of waits or calls does not drift with the frame rate. What is due runs in
+    // the frame's sequence step.
+
     // Runs the sequence up to its first wait now; it goes on in the frame's sequence step while
-    // the entity stays active in the scene (switching it off ends its sequences).
+    // the entity stays active in the scene (switching it off ends its sequences). It resumes at
+    // most once per frame.
     void start_sequence(Sequence sequence);
-    // Calls Method after `seconds` of game time, in the frame's sequence step.
+    // Calls Method after `seconds` of game time; also while the entity is switched off, until
+    // it is removed.
     template <auto Method>
     void call_later(float seconds) {
-        add_delayed(seconds, [](Component& c) { (static_cast<owner_of<decltype(Method)>&>(c).*Method)(); });
+        call_later(seconds, [](Component& c) { (static_cast<owner_of<decltype(Method)>&>(c).*Method)(); });
     }
-    // Calls `function` with this component after `seconds` of game time, in the frame's
-    // sequence step. Made from inside a delayed call, it counts from the time that call was due,
-    // so a chain of calls does not drift with the frame rate.
-    void call_later_with(float seconds, void (*function)(Component&));
+    // Calls `function` with this component after `seconds` of game time, as above.
+    void call_later(float seconds, void (*function)(Component&));
+    // Runs `stages` as a chain of delayed calls: up to its first wait now, then each stage when
+    // its wait is due, as a call_later made by the stage before would run (also while the
+    // entity is switched off, several stages in one frame when they are due, in turn with the
+    // component's other delayed calls).
+    void call_later(Sequence stages);
+
+    // --- the lifecycle, driven by Scenes and Entity ---
+
+    // The one place a component's phase and its on_enable / on_disable state change; runs the
+    // hooks the transition calls for, in the documented order.
+    void transition(Transition what, LifecycleKey);
+    // Puts the component on `entity`, before it can join a scene.
+    void attach(Entity& entity, const TypeInfo* type, std::uint8_t hooks, LifecycleKey);
+    // Resumes due sequences and delayed calls; false, once nothing is left pending or the
+    // component was removed, when the frame's list of timed components lets go of it.
+    bool run_timed(double now, std::uint64_t frame, LifecycleKey);
 
 private:
-    friend class Entity;
-    friend class Scenes;
-    friend class Registry;
-
     template <class M>
     struct owner_of_t;
     template <class C>
@@ -95,37 +152,38 @@ private:
     template <class M>
     using owner_of = typename owner_of_t<M>::type;
 
-    struct DelayedCall {
-        double due;
-        void (*call)(Component&);
+    // A delayed call or a chain's next stage.
+    struct Delayed {
+        double due;                  // [s of game time] of a call; a chain's stage keeps its own
+        void (*call)(Component&);    // null for a chain
+        Sequence stages;
     };
 
-    void add_delayed(float seconds, void (*call)(Component&));
-    // Resumes due sequences and delayed calls; false once nothing is left pending.
-    bool run_timed(double now, std::uint64_t frame);
+    // When a delay asked for now counts from (see the timing rule above).
+    double timed_origin() const;
+    void list_timed();
+    void end_sequences();
     void refresh_runs();
 
     Entity* entity_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::uint8_t hooks_ = 0;
+    Phase phase_ = Phase::built;
     bool enabled_ = true;
-    bool woke_ = false;
     bool enable_delivered_ = false;  // on_enable ran and on_disable has not
-    bool started_ = false;
-    bool destroyed_ = false;
-    bool runs_ = false;  // started, enabled, active in the scene, not removed: gets frame steps
-    bool timed_listed_ = false;
+    bool runs_ = false;              // a cache of the conditions runs() names, kept by refresh_runs
+    bool timed_listed_ = false;      // in the scene set's list of components with timed work
     std::vector<Sequence> sequences_;
-    std::vector<DelayedCall> delayed_;
+    std::vector<Delayed> delayed_;
 };
 
 template <class T>
 constexpr std::uint8_t hooks_of() {
     std::uint8_t mask = 0;
-    if constexpr (!std::is_same_v<decltype(&T::physics_step), void (Component::*)()>) mask |= hook_physics;
-    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) mask |= hook_update;
-    if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>) mask |= hook_late;
-    if constexpr (!std::is_same_v<decltype(&T::gui), void (Component::*)()>) mask |= hook_gui;
+    if constexpr (!std::is_same_v<decltype(&T::physics_step), void (Component::*)()>) mask |= hook_bit(Hook::physics_step);
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) mask |= hook_bit(Hook::update);
+    if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>) mask |= hook_bit(Hook::late_update);
+    if constexpr (!std::is_same_v<decltype(&T::gui), void (Component::*)()>) mask |= hook_bit(Hook::gui);
     return mask;
 }
 

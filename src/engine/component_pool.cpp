@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/invariant.h"
+
 namespace rb {
 
 namespace {
@@ -42,6 +44,7 @@ void* ComponentPool::allocate(std::size_t size) {
     if (!pooled || size > largest) return ::operator new(size);
     Pools& p = pools();
     const std::size_t cls = size_class(size);
+    RB_INVARIANT(cls < p.free.size(), "a pooled block's size class is one of the pools");
     if (!p.free[cls]) {
         // A new slab, carved so that blocks are handed out at rising addresses.
         const std::size_t block = cls * granule;

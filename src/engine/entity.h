@@ -53,10 +53,6 @@ public:
     static constexpr std::size_t enabled_bits_kept = 64;
     std::uint64_t enabled_bits() const { return enabled_bits_; }
 
-    // Grows whenever an entity anywhere gains a child or a component, leaves its parent or the
-    // top level, is switched on or off, or one of its components is: unchanged while the shape
-    // of every scene and its flags are. Poses count in Transform::changes().
-    static std::uint64_t shape_changes() { return shape_changes_; }
     template <class T>
     T* get_component() const {
         for (const auto& c : components_)
@@ -83,28 +79,42 @@ public:
     // Appends a child; used by the scene builder before the entity joins a scene.
     Entity& add_child(std::unique_ptr<Entity> child);
 
-private:
-    friend class Scenes;
-    friend class Component;
+    // Removed (its hooks ran or are running): freed at the end of the frame.
+    bool removed() const { return removed_; }
+    // Outlives scene changes (top-level only).
+    bool survives() const { return survives_; }
 
+    // --- the lifecycle's operations on the entity, by the scene set and its components ---
+
+    // The entity joins `scenes` under a parent that is (or is not) active in the scene.
+    void join(Scenes& scenes, bool parent_active, LifecycleKey);
+    // Its removal has begun: nothing moves into or out of its tree any more.
+    void mark_removed(LifecycleKey) { removed_ = true; }
+    // Its removal's hooks ran: it is no longer active in the scene.
+    void leave_scene(LifecycleKey) { active_in_scene_ = false; }
+    void keep_on_scene_change(LifecycleKey) { survives_ = true; }
+    // Takes the child out of the entity's children and hands over its ownership.
+    std::unique_ptr<Entity> take_child(Entity& child, LifecycleKey);
+
+    // The component switched on or off: its enabled bit follows.
+    void enabled_changed(const Component& component, LifecycleKey);
+
+private:
     void attach_component(std::unique_ptr<Component> component, std::uint8_t hooks, const TypeInfo* type);
-    // The component switched on or off.
-    void enabled_changed(const Component& component);
     void refresh_active(bool parent_active);
 
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_self_ = true;
     bool active_in_scene_ = false;
-    bool destroyed_ = false;  // removed: freed at the end of the frame
-    bool survives_ = false;  // outlives scene changes (top-level only)
+    bool removed_ = false;
+    bool survives_ = false;
     Transform transform_;
     Entity* parent_ = nullptr;
     Scenes* scenes_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<Entity>> children_;
     std::uint64_t enabled_bits_ = 0;
-    static inline std::uint64_t shape_changes_ = 0;  // the one game loop changes scenes; no threads share it
 };
 
 // The entity at `path` (names joined by '/') among `level` and their descendants: the first full

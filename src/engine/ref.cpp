@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/invariant.h"
+
 namespace rb {
 
 namespace {
@@ -40,6 +42,8 @@ Object::Object() {
 
 Object::~Object() {
     HandleTable& t = table();
+    RB_INVARIANT(handle_.slot < t.slots.size() && t.slots[handle_.slot].object == this,
+                 "a live object holds the slot its handle names");
     Slot& s = t.slots[handle_.slot];
     s.object = nullptr;
     // A generation that wraps would revive stale refs; retire such a slot instead of reusing it.

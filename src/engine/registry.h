@@ -64,6 +64,7 @@ protected:
 struct TypeInfo {
     std::string name;
     std::unique_ptr<Component> (*create)() = nullptr;
+    std::uint8_t hooks = 0;  // the frame steps the type overrides (hooks_of)
     void (*reset_statics)() = nullptr;
     std::vector<FieldInfo> fields;    // instance fields, settable from scene files
     std::vector<FieldInfo> statics;   // static members the headless runner may read and set
@@ -141,11 +142,8 @@ public:
     void add(std::string name) {
         auto info = std::make_unique<TypeInfo>();
         info->name = std::move(name);
-        info->create = []() -> std::unique_ptr<Component> {
-            auto component = std::make_unique<T>();
-            component->hooks_ = hooks_of<T>();
-            return component;
-        };
+        info->create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+        info->hooks = hooks_of<T>();
         if constexpr (requires { T::reset_statics(); }) info->reset_statics = &T::reset_statics;
         if constexpr (requires(T& t, SceneCheck& r) { t.check(r); })
             info->check = [](Component& c, SceneCheck& r) { static_cast<T&>(c).check(r); };

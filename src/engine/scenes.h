@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/entity.h"
+#include "engine/scene_changes.h"
 #include "engine/value_type.h"
 
 namespace rb {
@@ -62,26 +63,38 @@ public:
     int count_by_tag(std::string_view tag) const;
     const std::vector<std::unique_ptr<Entity>>& roots() const { return roots_; }
 
-    // Changes whenever the make-up of the scene may have: an entity joins, leaves, moves in the
+    // Changes whenever the make-up of a scene may have: an entity joins, leaves, moves in the
     // hierarchy, is switched on or off in the scene or takes another tag, or a component is
     // added. Poses, field values and switching components on or off do not count (terrain
-    // tiles are switched every frame). No two scene sets of the process share a value, so a
-    // lookup kept with the value it was made at stays right for as long as the value is the
-    // same (the tag lookups, the cameras).
-    std::uint64_t generation() const { return generation_; }
+    // tiles are switched every frame). It is the stamp of SceneChanges' makeup scope, so every
+    // value is new: a lookup kept with the value it was made at (and the scene set it was made
+    // in) stays right for as long as the value is the same (the tag lookups, the cameras).
+    std::uint64_t generation() const { return SceneChanges::stamp(ChangeScope::makeup); }
 
-    // One frame: clock, pending starts, physics steps, update, sequences and delayed calls,
-    // late update, gui, then due removals and a requested scene change.
+    // One frame, in the order docs/adding-a-component.md writes down (see frame() itself).
     void frame(float real_dt);
     std::uint64_t frame_number() const { return frame_; }
 
     Game& game() const { return game_; }
     const SceneLibrary& library() const { return library_; }
 
-private:
-    friend class Entity;
-    friend class Component;
+    // --- what entities and components tell the scene set (LifecycleKey) ---
 
+    // An entity in a scene gained a component: the component joins the frame's lists, and wakes
+    // at once when the entity is active.
+    void component_added(Component& component, LifecycleKey);
+    // The entity turned active or inactive in the scene.
+    void activity_changed(Entity& entity, LifecycleKey);
+    // The component has sequences or delayed calls pending.
+    void list_timed(Component& component, LifecycleKey);
+    // Sequences that ended (their entity was switched off or removed), kept until the end of the
+    // frame since one of them may be running.
+    void keep_until_frame_end(std::vector<Sequence>& ended, LifecycleKey);
+    // Takes the entity out of its parent's children or the top level.
+    std::unique_ptr<Entity> detach(Entity& entity, LifecycleKey);
+    void adopt_root(std::unique_ptr<Entity> root, LifecycleKey);
+
+private:
     struct Removal {
         Ref<Entity> entity;
         double due;
@@ -92,23 +105,15 @@ private:
         Ref<Entity> found;
     };
 
-    // Called right after every change generation() covers, before any hook can look.
-    void changed() { generation_ = ++generations_; }
-    // A component that has not started was switched on or off: it may start now, or not.
-    void unstarted_switched() { ++unstarted_switches_; }
-
-    void component_added(Component& component);
-    void activity_changed(Entity& entity);
-    void list_timed(Component& component);
-    std::unique_ptr<Entity> detach(Entity& entity);
-    void adopt_root(std::unique_ptr<Entity> root);
-
+    std::vector<Component*>& steps(Hook hook) { return steps_[static_cast<std::size_t>(hook)]; }
+    void list_steps(Component& component);
     Entity* make_copy(TemplateRef source, Entity* parent, const glm::vec3* position, const glm::quat* rotation);
     void join(Entity& entity, bool parent_active);
     void wake_tree(Entity& entity);
     void wake_components(Entity& entity);
     void run_pending_starts();
-    void run_hook(int hook);
+    template <Hook H>
+    void run_step();
     void run_timed();
     void end_of_frame();
     void run_due_removals();
@@ -126,19 +131,15 @@ private:
     std::uint64_t frame_ = 0;
     double physics_time_ = 0.0;  // [s of game time] not yet stepped
     std::vector<std::unique_ptr<Entity>> roots_;
-    std::vector<Component*> steps_[4];  // components with physics_step, update, late_update, gui
+    std::array<std::vector<Component*>, hook_count> steps_;  // by Hook: the components whose type overrides it
     std::vector<Component*> pending_start_;
     std::vector<Ref<Component>> timed_;
     std::vector<Removal> removals_;
     std::vector<std::unique_ptr<Entity>> graveyard_;  // removed this frame, freed after the lists drop them
     std::vector<Sequence> stopped_sequences_;  // ended during the frame, freed at its end
-    static inline std::uint64_t generations_ = 0;  // the one game loop changes scenes; no threads share it
-    std::uint64_t generation_ = ++generations_;
-    // The pending starts were all looked at in this generation, with this many switches of
-    // unstarted components, and none could start.
+    // The pending starts were all looked at when the makeup and start-gate stamps were this, and
+    // none could start.
     std::uint64_t starts_checked_ = 0;
-    std::uint64_t unstarted_switches_ = 0;
-    std::uint64_t unstarted_switches_checked_ = 0;
     // The last few tags asked for, each with its answer; the oldest gives way to a new tag.
     mutable std::array<TagLookup, 4> tag_lookups_;
     mutable std::size_t next_tag_lookup_ = 0;

@@ -51,11 +51,18 @@ public:
         handle_.promise().due_frame = frame;
         handle_.resume();
     }
+    // Whether the wait it is in has come at game time `now` in frame `frame`.
+    bool is_due(double now, std::uint64_t frame) const {
+        if (done()) return false;
+        const promise_type& p = handle_.promise();
+        return p.waits_for_frame ? frame > p.due_frame : !(now < p.due);
+    }
+    // When the wait it is in was due: its game time, or `now` for a wait for the next frame.
+    double due(double now) const { return handle_.promise().waits_for_frame ? now : handle_.promise().due; }
     // Resumes when the wait it is in has come; true when it ran.
     bool resume_if_due(double now, std::uint64_t frame) {
-        if (done()) return false;
+        if (!is_due(now, frame)) return false;
         promise_type& p = handle_.promise();
-        if (p.waits_for_frame ? frame <= p.due_frame : now < p.due) return false;
         if (p.waits_for_frame) p.due = now;  // later waits count from this frame
         p.waits_for_frame = false;
         p.due_frame = frame;

@@ -8,6 +8,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/scene_changes.h"
+
 namespace rb {
 
 class Entity;
@@ -34,16 +36,15 @@ public:
         touch();
     }
 
-    // Grows whenever the local pose is set (or the entity changes parent): larger than every
-    // version any transform had before. A world pose is unchanged while the largest version
-    // along its chain of parents is, which is far cheaper to check than the pose itself.
+    // Grows whenever the local pose is set (or the entity changes parent): the stamp of that
+    // change in SceneChanges' poses scope, larger than every version any transform had before.
+    // A world pose is unchanged while the largest version along its chain of parents is, which
+    // is far cheaper to check than the pose itself.
     std::uint64_t version() const { return version_; }
-    void touch() { version_ = ++changes_; }
+    void touch() { version_ = SceneChanges::note_pose(); }
     // The largest version from this transform up to the top: the world pose is unchanged while
     // this is, so a world position worked out once can be kept until it grows.
     std::uint64_t world_version() const;
-    // The largest version given out: unchanged while no local pose anywhere is set.
-    static std::uint64_t changes() { return changes_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -80,7 +81,6 @@ private:
     glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 local_scale_{1.0f};
     std::uint64_t version_ = 0;
-    static inline std::uint64_t changes_ = 0;  // the one game loop sets poses; no threads share it
 };
 
 }  // namespace rb

@@ -46,6 +46,7 @@
 #include "game/play/CollissionController.h"
 #include "game/play/GoalMarker.h"
 #include "game/play/GoalZone.h"
+#include "game/play/LoadGoal.h"
 #include "game/play/ImageController.h"
 #include "game/play/ImageScript.h"
 #include "game/play/LevelTask.h"
@@ -90,6 +91,7 @@
 #include "kits/shooter/weapon_handler.h"
 #include "kits/shooter/weapon_reloader.h"
 #include "kits/vehicle/follow_camera.h"
+#include "kits/vehicle/fork_lift.h"
 #include "kits/vehicle/vehicle.h"
 
 namespace rb {
@@ -113,6 +115,7 @@ Registry make_registry() {
     r.add<WeaponReloader>("WeaponReloader");
     r.add<Vehicle>("Vehicle");
     r.add<FollowCamera>("FollowCamera");
+    r.add<ForkLift>("ForkLift");
     // ads
     r.add<AdsChecker>("AdsChecker");
     r.add<AdsScript>("AdsScript");
@@ -156,6 +159,7 @@ Registry make_registry() {
     r.add<LevelTask>("LevelTask");
     r.add<GoalMarker>("GoalMarker");
     r.add<GoalZone>("GoalZone");
+    r.add<LoadGoal>("LoadGoal");
     r.add<ParkingBay>("ParkingBay");
     r.add<BusStop>("BusStop");
     r.add<LoopMissionController>("LoopMissionController");

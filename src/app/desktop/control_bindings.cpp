@@ -53,6 +53,8 @@ bool ControlBindings::key(int code, bool down) {
         case SDL_SCANCODE_D: alternate = Control::steer_right; break;
         case SDL_SCANCODE_W: alternate = Control::throttle; break;
         case SDL_SCANCODE_S: alternate = Control::brake; break;
+        case SDL_SCANCODE_PAGEUP: alternate = Control::lift_up; break;
+        case SDL_SCANCODE_PAGEDOWN: alternate = Control::lift_down; break;
         case SDL_SCANCODE_ESCAPE:
         case SDL_SCANCODE_AC_BACK: alternate = Control::back; break;
         default: break;

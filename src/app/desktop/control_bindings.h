@@ -1,8 +1,9 @@
 #pragma once
 // Which key and which pad button drive each control, as the player bound them, and which are
 // held now; beside them the fixed menu keys (arrows, D-pad and left stick move the focus, Enter
-// and the pad's A press). W A S D steer and drive, Escape and the pad's B go back, and the pad's
-// Back button goes back too, unless the player bound that key or button to another control.
+// and the pad's A press). W A S D steer and drive, Page Up and Down work the forks, Escape and
+// the pad's B go back, and the pad's Back button goes back too, unless the player bound that key
+// or button to another control.
 
 #include <array>
 

@@ -201,10 +201,11 @@ DeviceInput InputMapper::read() {
     const float pad_brake = std::max(pad_brake_, button(Control::brake));
     const float pad_drive = pad_throttle != 0.0f || pad_brake != 0.0f ? pad_throttle - pad_brake : pad_y_;
     const bool pad = last_ == Device::pad;
+    const float lift = pad ? button(Control::lift_up) - button(Control::lift_down) : key(Control::lift_up) - key(Control::lift_down);
     DeviceInput in;
     const bool jump = pad ? bindings_.pad_held(Control::jump) : bindings_.key_held(Control::jump);
     in.axes = {pad ? pad_steer : keys_x, pad ? pad_drive : keys_y, jump ? 1.0f : 0.0f,
-               mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel};
+               mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel, lift};
     mouse_delta_ = glm::vec2(0.0f);
     // A wheel notch is a press of one read and a release in the next, so that notches in
     // successive frames each count.

@@ -1,8 +1,8 @@
 #pragma once
 // Keyboard, mouse, touch and game controllers to the engine's Input: the driving axes, the
-// back key, the first-person keys and the weapon switch. The device used last sets the axes;
-// controllers may come and go while the game runs. The bindings are listed for players in
-// `play_bindings` (app/play_options.h): keep the two together.
+// fork lift's "Lift", the back key, the first-person keys and the weapon switch. The device
+// used last sets the axes; controllers may come and go while the game runs. The bindings are
+// listed for players in `play_bindings` (app/play_options.h): keep the two together.
 
 #include <array>
 #include <cstddef>
@@ -23,7 +23,7 @@ namespace rb {
 
 // What the devices give the game for the next frame: the axes by name, the keys in Key order.
 struct DeviceInput {
-    static constexpr std::array<std::string_view, 5> axis_names{"Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y"};
+    static constexpr std::array<std::string_view, 6> axis_names{"Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y", "Lift"};
     std::array<float, axis_names.size()> axes{};
     std::array<bool, static_cast<std::size_t>(Key::count)> keys{};
     int pressed_code = 0;  // the key or pad button that went down last (Input::pressed_code)

@@ -57,8 +57,12 @@ btScalar bullet_damping(float drag) {
     return static_cast<btScalar>(std::clamp(1.0 - kept_per_second, 0.0, 1.0));
 }
 
-btVector3 factor(std::int32_t mask, int shift) {
-    return {mask & (1 << shift) ? 0.0f : 1.0f, mask & (2 << shift) ? 0.0f : 1.0f, mask & (4 << shift) ? 0.0f : 1.0f};
+constexpr std::int32_t freeze_position = Body::freeze_position_x | Body::freeze_position_y | Body::freeze_position_z;
+constexpr std::int32_t freeze_rotation = Body::freeze_rotation_x | Body::freeze_rotation_y | Body::freeze_rotation_z;
+
+// The velocity factors of one half of a constraint mask, whose x bit is `x_bit`: 0 on a frozen axis.
+btVector3 factor(std::int32_t mask, std::int32_t x_bit) {
+    return {mask & x_bit ? 0.0f : 1.0f, mask & (x_bit << 1) ? 0.0f : 1.0f, mask & (x_bit << 2) ? 0.0f : 1.0f};
 }
 
 struct Pose {
@@ -327,8 +331,8 @@ struct PhysicsWorld::Impl {
     void apply_constraints(BodyRec& b, std::int32_t mask) {
         b.constraints = mask & Body::freeze_all;
         btRigidBody& rigid = *b.rigid;
-        rigid.setLinearFactor(factor(b.constraints, 0));
-        rigid.setAngularFactor(factor(b.constraints, 3));
+        rigid.setLinearFactor(factor(b.constraints, Body::freeze_position_x));
+        rigid.setAngularFactor(factor(b.constraints, Body::freeze_rotation_x));
         rigid.setLinearVelocity(rigid.getLinearVelocity() * rigid.getLinearFactor());
         rigid.setAngularVelocity(rigid.getAngularVelocity() * rigid.getAngularFactor());
         b.held_position = gl(rigid.getWorldTransform().getOrigin());
@@ -689,15 +693,15 @@ struct PhysicsWorld::Impl {
             Body* body = b.raw;
             btRigidBody& rigid = *b.rigid;
             btTransform xf = rigid.getWorldTransform();
-            if (b.constraints & 7) {
+            if (b.constraints & freeze_position) {
                 // Held coordinates stay exactly where they were.
                 btVector3 origin = xf.getOrigin();
                 for (int axis = 0; axis < 3; ++axis)
-                    if (b.constraints & (1 << axis)) origin[axis] = b.held_position[axis];
+                    if (b.constraints & (Body::freeze_position_x << axis)) origin[axis] = b.held_position[axis];
                 xf.setOrigin(origin);
             }
-            if ((b.constraints & 56) == 56) xf.setRotation(bt(b.held_rotation));
-            if ((b.constraints & 7) || (b.constraints & 56) == 56) rigid.setWorldTransform(xf);
+            if ((b.constraints & freeze_rotation) == freeze_rotation) xf.setRotation(bt(b.held_rotation));
+            if ((b.constraints & freeze_position) || (b.constraints & freeze_rotation) == freeze_rotation) rigid.setWorldTransform(xf);
             const glm::vec3 p = gl(xf.getOrigin());
             const bool nan = !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
             if (nan || p.y < PhysicsWorld::fall_limit) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/game.h"
+#include "game/menus/vehicle_source.h"
 #include "game/state/StringKeys.h"
 
 namespace rb {
@@ -27,7 +28,7 @@ bool place(Scenes& scenes, const std::vector<TemplateRef>& templates, const std:
 void CarSelection::start() {
     Prefs& prefs = game().prefs();
     Scenes& scenes = game().scenes();
-    const std::int32_t source = prefs.get_int(StringKeys::Key_Cars, 2);
+    const std::int32_t source = vehicle_source(prefs);
     std::string missing;
     switch (source) {
         case 0:

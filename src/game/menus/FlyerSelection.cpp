@@ -4,13 +4,13 @@
 
 #include "engine/entity.h"
 #include "engine/game.h"
-#include "game/state/StringKeys.h"
+#include "game/menus/vehicle_source.h"
 
 namespace rb {
 
 void FlyerSelection::start() {
-    // The same key and default as CarSelection, so both agree on what the player chose.
-    const std::int32_t stored = game().prefs().get_int(StringKeys::Key_Cars, 2);
+    // The same choice as CarSelection's, so both agree on what the player chose.
+    const std::int32_t stored = vehicle_source(game().prefs());
     if (stored != source) return;
     const Entity* at = pose.get();
     if (!flyer || !at) {

@@ -5,13 +5,13 @@
 
 #include "engine/entity.h"
 #include "engine/game.h"
-#include "game/state/StringKeys.h"
+#include "game/menus/vehicle_source.h"
 
 namespace rb {
 
 void OwnCarSelection::start() {
-    // The same key and default as CarSelection, so both agree on what the player chose.
-    const std::int32_t stored = game().prefs().get_int(StringKeys::Key_Cars, 2);
+    // The same choice as CarSelection's, so both agree on what the player chose.
+    const std::int32_t stored = vehicle_source(game().prefs());
     if (std::find(replaced_by.begin(), replaced_by.end(), stored) == replaced_by.end()) return;
     if (Entity* own = vehicle.get()) own->set_active(false);
     else game().log().warning("OwnCarSelection on " + entity().name() + " has no vehicle to switch off");

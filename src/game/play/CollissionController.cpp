@@ -92,10 +92,15 @@ void CollissionController::trigger_enter(Collider& other) {
     Entity& volume = other.entity();
     const std::string& tag = volume.tag();
     if (tag == "Box") {
+        // A box takes one load: a second entry of the same volume in this step counts nothing.
+        if (!volume.active_in_scene()) return;
+        volume.set_active(false);
         game().scenes().remove(volume);
         islefted = false;
         // Delivered: a running hold never completes. Contact hooks still reach a disabled component.
         set_enabled(false);
+        // The delivery is the crate level's mission.
+        if (LoopMissionController* counter = loop_controller.get()) counter->OnSurvivalComplete();
     } else if (tag == "FishLine") {
         complete_level();
     } else if (tag == "ParkingPoint") {

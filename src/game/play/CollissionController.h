@@ -2,7 +2,8 @@
 // The contact rules of the object the player moves (the vehicle, the aircraft of an aircraft
 // level, or a load to be lifted): checkpoints advance, a final point or the fish line completes
 // the level, water or a bad contact of the aircraft fails it, and 5 seconds on a parking point
-// park the vehicle (or, for a load set down after a lift, fail the level).
+// park the vehicle (or, for a load set down after a lift, fail the level); a load delivered into
+// its box counts one mission.
 
 #include <cstdint>
 

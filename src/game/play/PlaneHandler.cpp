@@ -1,9 +1,11 @@
 #include "game/play/PlaneHandler.h"
 
+#include "engine/entity.h"
 #include "engine/game.h"
 #include "engine/physics/collider.h"
 #include "game/play/BusGate.h"
 #include "game/play/ImageController.h"
+#include "game/play/LoopMissionController.h"
 #include "game/play/UIManager.h"
 
 namespace rb {
@@ -43,11 +45,15 @@ void PlaneHandler::update() {
     if (BusGate* gate = BusGate::instance.get()) gate->isbusparked = true;
     if (UIManager* ui = UIManager::instance.get()) ui->OnParkingEnter();
     countDown = hold_seconds;
+    if (Entity* following = next.get()) following->set_active(true);
+    // A load is the cargo level's mission.
+    if (LoopMissionController* counter = LoopMissionController::Instance.get()) counter->OnSurvivalComplete();
 }
 
 void PlaneHandler::describe(Describe<PlaneHandler>& d) {
     d.field<&PlaneHandler::countDown>("countDown");
     d.field<&PlaneHandler::start>("start");
+    d.field<&PlaneHandler::next>("next");
 }
 
 }  // namespace rb

@@ -1,26 +1,16 @@
 #pragma once
-// The rifle's reload in timed stages after the ordinary reload start: two nudges, the switch to the second pose, a kick, its end; 1.4 s in all.
+// The rifle's reload in timed stages after the ordinary reload start: two nudges, the switch to the second pose, a kick, its end; 1.4 s in all
+// (the table reload_steps::rifle).
 
-#include "kits/shooter/delayed_call.h"
-#include "kits/shooter/weapon_reloader.h"
+#include "game/shooting/StagedReloader.h"
 
 namespace rb {
 
-class FPRifleReloader : public WeaponReloader {
+class FPRifleReloader : public StagedReloader {
 public:
-    // When the player's reload activity starts (or a script calls it).
-    void OnStart_Reload() override;
+    FPRifleReloader() : StagedReloader(reload_steps::rifle) {}
 
     static void describe(Describe<FPRifleReloader>& d);
-
-private:
-    void step1();
-    void step2();
-    void step3();
-    void step4();
-    void step5();
-
-    DelayedCallHandle m_Timer;  // bound to the first step only: while it waits, a new start is ignored
 };
 
 }  // namespace rb

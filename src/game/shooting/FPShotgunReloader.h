@@ -1,28 +1,16 @@
 #pragma once
-// The shotgun's reload in timed stages after the ordinary reload start: four nudges, the switch to the second pose, a kick, its end; 1.44 s in all.
+// The shotgun's reload in timed stages after the ordinary reload start: four nudges, the switch to the second pose, a kick, its end; 1.44 s in all
+// (the table reload_steps::shotgun).
 
-#include "kits/shooter/delayed_call.h"
-#include "kits/shooter/weapon_reloader.h"
+#include "game/shooting/StagedReloader.h"
 
 namespace rb {
 
-class FPShotgunReloader : public WeaponReloader {
+class FPShotgunReloader : public StagedReloader {
 public:
-    // When the player's reload activity starts (or a script calls it).
-    void OnStart_Reload() override;
+    FPShotgunReloader() : StagedReloader(reload_steps::shotgun) {}
 
     static void describe(Describe<FPShotgunReloader>& d);
-
-private:
-    void step1();
-    void step2();
-    void step3();
-    void step4();
-    void step5();
-    void step6();
-    void step7();
-
-    DelayedCallHandle m_Timer;  // bound to the first step only: while it waits, a new start is ignored
 };
 
 }  // namespace rb

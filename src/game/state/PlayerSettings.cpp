@@ -20,10 +20,10 @@ constexpr int pad_a = 0, pad_b = 1, pad_x = 2, pad_y = 3, pad_start = 6, pad_lef
 
 constexpr std::array<std::string_view, control_count> control_names{
     "Steer left", "Steer right", "Drive", "Brake", "Jump", "Pause", "Back", "Reload", "Crouch",
-    "Knife", "Shotgun", "Rifle", "Next weapon", "Previous weapon"};
+    "Knife", "Shotgun", "Rifle", "Next weapon", "Previous weapon", "Lift up", "Lift down"};
 constexpr std::array<std::string_view, control_count> control_ids{
     "SteerLeft", "SteerRight", "Throttle", "Brake", "Jump", "Pause", "Back", "Reload", "Crouch",
-    "Weapon1", "Weapon2", "Weapon3", "WeaponNext", "WeaponPrevious"};
+    "Weapon1", "Weapon2", "Weapon3", "WeaponNext", "WeaponPrevious", "LiftUp", "LiftDown"};
 constexpr std::array<std::string_view, pad_last + 1> pad_names{
     "A", "B", "X", "Y", "Back", "Guide", "Start", "Left stick", "Right stick", "Left shoulder", "Right shoulder",
     "D-pad up", "D-pad down", "D-pad left", "D-pad right", "Misc", "Paddle 1", "Paddle 2", "Paddle 3", "Paddle 4", "Touchpad"};
@@ -48,14 +48,15 @@ bool pad_code(int v) { return v == 0 || PlayerSettings::is_pad_code(v); }
 }  // namespace
 
 std::array<int, control_count> PlayerSettings::default_keys() {
-    return {hid_left, hid_right, hid_up, hid_down, hid_space, hid_p, hid_escape, hid_r, hid_c, hid_1, hid_1 + 1, hid_1 + 2, hid_e, hid_q};
+    // The wheel changes weapons too; E and Q raise and lower a fork lift's forks.
+    return {hid_left, hid_right, hid_up, hid_down, hid_space, hid_p, hid_escape, hid_r, hid_c, hid_1, hid_1 + 1, hid_1 + 2, 0, 0, hid_e, hid_q};
 }
 
 std::array<int, control_count> PlayerSettings::default_pads() {
     constexpr int b = Input::pad_code_base;
-    return {b + pad_dpad_left, b + pad_dpad_right, b + pad_dpad_up, b + pad_dpad_down,     b + pad_a,
-            b + pad_start,     b + pad_b,          b + pad_x,       b + pad_y,             0,
-            0,                 0,                  b + pad_right_shoulder, b + pad_left_shoulder};
+    // The triggers and the stick drive; the D-pad's up and down work the forks.
+    return {b + pad_dpad_left, b + pad_dpad_right, 0, 0, b + pad_a, b + pad_start, b + pad_b, b + pad_x, b + pad_y, 0, 0, 0,
+            b + pad_right_shoulder, b + pad_left_shoulder, b + pad_dpad_up, b + pad_dpad_down};
 }
 
 bool PlayerSettings::is_pad_code(int code) { return code >= Input::pad_code_base && code <= Input::pad_code_base + pad_last; }

@@ -6,7 +6,7 @@
 //
 // Controls are stored as codes: a keyboard key as its USB HID usage (the same number on every
 // platform and layout), a pad button as Input::pad_code_base + its game-controller button, 0
-// for none (the pad takes no weapon by number).
+// for none (the pad takes no weapon by number and drives with its triggers).
 
 #include <array>
 #include <cstddef>
@@ -35,6 +35,8 @@ enum class Control {
     weapon3,
     weapon_next,
     weapon_previous,
+    lift_up,
+    lift_down,
     count
 };
 inline constexpr std::size_t control_count = static_cast<std::size_t>(Control::count);

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's delayed calls: a member of a component runs once after a delay on game time, in the
-// frame's sequence step, also while its entity is switched off. A call may be bound to a handle
-// that says whether it is still pending.
+// frame's sequence step, also while its entity is switched off (Component::call_later, whose
+// timing rule they keep). A call may be bound to a handle that says whether it is still pending.
 //
 //   call_delayed<&Reloader::first_step, &Reloader::timer>(*this, 0.4f);
 //   if (timer.active()) ...  // first_step has not run yet
@@ -33,14 +33,14 @@ struct DelayedCallBinding<Method, Handle> {
     }
     static void schedule(C& owner, float seconds) {
         ++(owner.*Handle).pending_;
-        owner.call_later_with(seconds, &run);
+        owner.call_later(seconds, &run);
     }
 };
 
 // Runs `Method` of `owner` after `seconds` of game time.
 template <auto Method, class C>
 void call_delayed(C& owner, float seconds) {
-    owner.call_later_with(seconds, [](Component& c) { (static_cast<C&>(c).*Method)(); });
+    owner.template call_later<Method>(seconds);
 }
 
 // The same, bound to the handle member `Handle` of `owner`.

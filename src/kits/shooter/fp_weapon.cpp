@@ -16,6 +16,7 @@ namespace rb {
 namespace {
 constexpr float impulse_time = 1.0f / 60.0f;  // an impulse covers its offset in about one frame
 constexpr float spring_substep = 1.0f / 120.0f;
+constexpr int max_spring_substeps = 120;  // one second of game time
 }  // namespace
 
 void FPWeapon::wake() {
@@ -28,9 +29,15 @@ void FPWeapon::wake() {
 
 void FPWeapon::update() {
     float left = game().clock().dt();
-    if (left <= 0.0f) return;
-    // Small fixed sub-steps keep the stiff spring stable at any frame rate; a frame is at most
-    // the clock's longest, so the loop is bounded.
+    if (!(left > 0.0f)) return;
+    // A step longer than the sub-steps cover (a huge time scale) leaves the damped spring at
+    // rest: the loop stays bounded whatever the clock says.
+    if (left > spring_substep * max_spring_substeps) {
+        spring_position_ = spring_velocity_ = spring_angle_ = spring_angular_velocity_ = glm::vec3(0.0f);
+        apply_pose();
+        return;
+    }
+    // Small fixed sub-steps keep the stiff spring stable at any frame rate.
     while (left > 0.0f) {
         const float h = std::min(left, spring_substep);
         spring_velocity_ += (-spring_stiffness * spring_position_ - spring_damping * spring_velocity_) * h;

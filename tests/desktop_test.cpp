@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 #include <glm/geometric.hpp>
 
@@ -18,6 +20,7 @@
 #include "app/desktop/audio_mix.h"
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
+#include "app/desktop/pad_mappings.h"
 #include "app/desktop/ui_layer.h"
 #include "app/desktop/ui_scale.h"
 #include "app/desktop/ui_shapes.h"
@@ -31,6 +34,7 @@
 #include "engine/ui/hold_button.h"
 #include "engine/ui/mini_map.h"
 #include "game/register_game_types.h"
+#include "game/state/PlayerSettings.h"
 #include "support/scene_lookup.h"
 #include "support/temp_dir.h"
 
@@ -651,6 +655,123 @@ TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
     frame({mouse_motion(1170, 470), mouse_button(true, 1170, 470), finger(SDL_FINGERDOWN, 4, 90, 470)});
     EXPECT_TRUE(held("Throttle"));
     EXPECT_TRUE(held("Left"));
+}
+
+
+TEST(MenuKeys, ArrowsDPadAndStickMoveEnterAndAPress) {
+    InputMapper mapper;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    auto held = [&](Key k) { return mapper.read().keys[static_cast<std::size_t>(k)]; };
+    const struct {
+        SDL_Event down, up;
+        Key key;
+    } cases[] = {
+        {key(SDL_SCANCODE_UP, true), key(SDL_SCANCODE_UP, false), Key::up},
+        {key(SDL_SCANCODE_DOWN, true), key(SDL_SCANCODE_DOWN, false), Key::down},
+        {key(SDL_SCANCODE_LEFT, true), key(SDL_SCANCODE_LEFT, false), Key::left},
+        {key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false), Key::right},
+        {key(SDL_SCANCODE_RETURN, true), key(SDL_SCANCODE_RETURN, false), Key::accept},
+        {key(SDL_SCANCODE_KP_ENTER, true), key(SDL_SCANCODE_KP_ENTER, false), Key::accept},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true), pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false), Key::up},
+        {pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true), pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false), Key::right},
+        {pad_button(SDL_CONTROLLER_BUTTON_A, true), pad_button(SDL_CONTROLLER_BUTTON_A, false), Key::accept},
+        {pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 30000), pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 0), Key::down},
+        {pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -30000), pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0), Key::left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(key_names[static_cast<std::size_t>(c.key)]));
+        send(c.down);
+        EXPECT_TRUE(held(c.key));
+        send(c.up);
+        EXPECT_FALSE(held(c.key));
+    }
+    // The stick moves the focus once per push: a little back from the edge still holds it.
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 30000));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 17000));
+    EXPECT_TRUE(held(Key::down));
+    send(pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 6000));
+    EXPECT_FALSE(held(Key::down));
+    // The pad's A is also "Jump", and B goes back.
+    send(pad_button(SDL_CONTROLLER_BUTTON_A, true));
+    EXPECT_EQ(mapper.read().axes[2], 1.0f);
+    send(pad_button(SDL_CONTROLLER_BUTTON_A, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_B, true));
+    EXPECT_TRUE(held(Key::back));
+}
+
+TEST(MenuKeys, ReboundControlsFollowTheirNewKeysAndTheLastPressIsReported) {
+    InputMapper mapper;
+    auto send = [&](const SDL_Event& e) { mapper.handle(e, 1280, 720); };
+    auto keys = PlayerSettings::default_keys();
+    auto pads = PlayerSettings::default_pads();
+    // Jump on Left, steer left on Space; pause on the pad's Y.
+    std::swap(keys[static_cast<std::size_t>(Control::jump)], keys[static_cast<std::size_t>(Control::steer_left)]);
+    pads[static_cast<std::size_t>(Control::pause)] = Input::pad_code_base + SDL_CONTROLLER_BUTTON_Y;
+    pads[static_cast<std::size_t>(Control::crouch)] = Input::pad_code_base + SDL_CONTROLLER_BUTTON_START;
+    mapper.bindings().set(keys, pads);
+    send(key(SDL_SCANCODE_LEFT, true));
+    DeviceInput in = mapper.read();
+    EXPECT_EQ(in.axes[2], 1.0f) << "Left jumps";
+    EXPECT_EQ(in.axes[0], 0.0f) << "and no longer steers";
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::left)]) << "the arrows still move the menu focus";
+    EXPECT_EQ(in.pressed_code, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(mapper.read().pressed_code, 0) << "a press is reported once";
+    send(key(SDL_SCANCODE_LEFT, false));
+    send(key(SDL_SCANCODE_SPACE, true));
+    EXPECT_EQ(mapper.read().axes[0], -1.0f);
+    send(key(SDL_SCANCODE_SPACE, false));
+    // W A S D and Escape stay as alternates while nothing else has them.
+    send(key(SDL_SCANCODE_A, true));
+    EXPECT_EQ(mapper.read().axes[0], -1.0f);
+    send(key(SDL_SCANCODE_A, false));
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    EXPECT_TRUE(mapper.read().keys[static_cast<std::size_t>(Key::back)]);
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_Y, true));
+    in = mapper.read();
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::pause)]);
+    EXPECT_EQ(in.pressed_code, Input::pad_code_base + SDL_CONTROLLER_BUTTON_Y);
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
+    in = mapper.read();
+    EXPECT_TRUE(in.keys[static_cast<std::size_t>(Key::crouch)]) << "Start now crouches";
+    send(pad_button(SDL_CONTROLLER_BUTTON_Y, false));
+    EXPECT_FALSE(mapper.read().keys[static_cast<std::size_t>(Key::pause)]);
+}
+
+TEST_F(MixFixture, MasterScalesEveryVoiceAndEffectsTheOnesThatDoNotLoop) {
+    voices[0] = {1, &clip, 0.0, 1.0f, 1.0f, false, false, {}};
+    voices[1] = {2, &clip, 0.0, 1.0f, 1.0f, true, false, {}};
+    follow_voices(voices, 1.0f, listener, 1000, mix_voices, Volumes{0.5f, 0.4f});
+    EXPECT_NEAR(mix_voices[0].left, 0.5f * 0.4f, 1e-5f);
+    EXPECT_NEAR(mix_voices[1].left, 0.5f, 1e-5f) << "a looping voice (music, an engine) takes the master volume alone";
+    // The sound switch still silences everything, whatever the volumes.
+    follow_voices(voices, 0.0f, listener, 1000, mix_voices, Volumes{1.0f, 1.0f});
+    EXPECT_EQ(mix_voices[0].left + mix_voices[1].left, 0.0f);
+}
+
+
+TEST(PadMappings, AGameControllerDbInThePlayersConfigFolderIsRead) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(testing::TempDir()) / ("pad_mappings_" + std::to_string(::getpid()));
+    fs::create_directories(home / "roadbound");
+    const std::string guid = "030000005e040000ab12000001010000";
+    std::ofstream(home / "roadbound" / "gamecontrollerdb.txt")
+        << "# a pad SDL does not know\n"
+        << guid << ",Test Pad,a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,leftx:a0,lefty:a1,dpup:h0.1,dpdown:h0.4,platform:Linux,\n";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const std::vector<std::string> files = pad_mapping_files("/nowhere/share/roadbound/scenes");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], (home / "roadbound" / "gamecontrollerdb.txt").string());
+    EXPECT_EQ(files[1], "/nowhere/share/roadbound/gamecontrollerdb.txt");
+    // SDL keeps mappings from before its controllers start (no subsystem, so no D-Bus here).
+    const std::vector<std::string> notes = load_pad_mappings(files);
+    ASSERT_EQ(notes.size(), 1u) << "a file that is not there is no news";
+    EXPECT_EQ(notes[0], "1 game-controller mappings read from " + files[0]);
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid.c_str()));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Test Pad"), std::string::npos);
+    SDL_free(mapping);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

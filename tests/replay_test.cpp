@@ -269,7 +269,7 @@ TEST_F(ReplayTest, InputsThatAreNotStepsMakeADamagedRecording) {
         std::string problem;
     };
     const std::vector<Case> cases = {
-        {1, {"key", "nothing", "down"}, "key takes back|fire|zoom|reload|crouch down|up"},
+        {1, {"key", "nothing", "down"}, "key takes back|fire|zoom|reload|crouch|pause|up|down|left|right|accept down|up"},
         {1, {"frames", "99999999"}, "\"frames\" is not an input"},
         {1, {"expect", "scene", "3"}, "\"expect\" is not an input"},
         {0, {"click", "Main/Missions"}, "\"click\" cannot run before the first open"},

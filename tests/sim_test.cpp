@@ -204,8 +204,8 @@ TEST(Sim, AnimationAndEnabledExpectationsSayWhatTheyFound) {
 
 TEST(Sim, KeyAndAnimationStepsAreCheckedWhenTheScriptIsRead) {
     const std::pair<const char*, const char*> cases[] = {
-        {"open 0\nkey jump down\n", "test.scn:2: key takes back|fire|zoom|reload|crouch down|up"},
-        {"open 0\nkey fire pressed\n", "test.scn:2: key takes back|fire|zoom|reload|crouch down|up"},
+        {"open 0\nkey jump down\n", "test.scn:2: key takes back|fire|zoom|reload|crouch|pause|up|down|left|right|accept down|up"},
+        {"open 0\nkey fire pressed\n", "test.scn:2: key takes back|fire|zoom|reload|crouch|pause|up|down|left|right|accept down|up"},
         {"open 0\nexpect anim Creature state\n", "test.scn:2: expect anim takes PATH state NAME or PATH PARAM VALUE"},
         {"open 0\nexpect enabled Creature Panel maybe\n", "test.scn:2: expect enabled takes PATH TYPE true|false"},
     };

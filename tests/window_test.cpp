@@ -213,6 +213,93 @@ expect active LevelSelect true
     EXPECT_EQ(press.status, 0) << press.out;
 }
 
+TEST(Window, TheMenuKeysFocusIsDrawnAsARingAroundItsButton) {
+    const fs::path picture = work_dir() / "menu_focus.png";
+    const PlayRun run = play("menu_focus", R"(pref set key:Privacy 1
+open 0
+wait 5.5
+expect scene 1
+ads close
+key down down
+frames 1
+key down up
+key down down
+frames 1
+key down up
+frames 2
+expect focus Main/Loop
+)", ROADBOUND_SCENES_DIR, picture);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture p = read_png(picture);
+    ASSERT_EQ(p.width, 1280);
+    // The light blue ring runs just outside the focused button [490, 290, 300, 70], and around
+    // no other.
+    const auto ring = [](auto px) { return near(px, 102, 230, 255, 40); };
+    EXPECT_GE(p.count(500, 284, 280, 6, ring), 280 * 2) << "above Timed loop";
+    EXPECT_GE(p.count(500, 360, 280, 6, ring), 280 * 2) << "below it";
+    EXPECT_LT(p.count(500, 194, 280, 6, ring), 20) << "none around Missions";
+}
+
+TEST(Window, TheSettingsScreenResizesTheWindowAndAsksForFullScreenAsPressed) {
+    // Xvfb's screen is 1280 x 720. A stored window size is the window's from the start; the
+    // screen's size button makes the next one at once. The X server answers a resize in its own
+    // time: the runs go on for a few hundred frames before their picture.
+    const fs::path small = work_dir() / "settings_small.png";
+    const PlayRun stored = play("settings_small", R"(pref set key:Privacy 1
+pref set key:Settings_WindowSize 0
+open 0
+wait 5.5
+ads close
+click Main/Settings
+frames 2
+expect text Settings/Size "1024 x 576"
+)", ROADBOUND_SCENES_DIR, small);
+    ASSERT_EQ(stored.status, 0) << stored.out;
+    Picture p = read_png(small);
+    EXPECT_EQ(p.width, 1024);
+    EXPECT_EQ(p.height, 576);
+    // The screen scales with the window: the title's white text in its rect at 0.8 of the
+    // reference size.
+    EXPECT_GT(p.count(112, 40, 800, 51, whiteish), 300) << "the title";
+
+    const fs::path windowed = work_dir() / "settings_windowed.png";
+    const PlayRun run = play("settings_windowed", R"(pref set key:Privacy 1
+pref set key:Settings_WindowSize 0
+open 0
+wait 5.5
+ads close
+click Main/Settings
+frames 1
+click Settings/MasterDown
+click Settings/Vsync
+click Settings/Size
+frames 600
+expect text Settings/Size "1280 x 720"
+expect event "log: sound: master volume 90 %, effects 100 %"
+expect event "log: window: windowed, 1280 x 720, vsync off"
+)", ROADBOUND_SCENES_DIR, windowed);
+    ASSERT_EQ(run.status, 0) << run.out;
+    p = read_png(windowed);
+    EXPECT_EQ(p.width, 1280);
+    EXPECT_EQ(p.height, 720);
+
+    // Full screen is asked of the window at once; whether the X server fills its screen with it
+    // is up to a window manager, which the test display lacks, so the picture is not judged.
+    const PlayRun again = play("settings_full", R"(pref set key:Privacy 1
+pref set key:Settings_WindowSize 0
+open 0
+wait 5.5
+ads close
+click Main/Settings
+frames 1
+click Settings/Display
+frames 2
+expect text Settings/Display "Full screen"
+expect event "log: window: full screen, 1024 x 576, vsync on"
+)", ROADBOUND_SCENES_DIR);
+    EXPECT_EQ(again.status, 0) << again.out;
+}
+
 TEST(Window, TheDrivingViewShowsSkyGroundAndTheHudAndTheHeldThrottleDrives) {
     const fs::path picture = work_dir() / "drive.png";
     const PlayRun run = play("drive", R"(pref set Key_Loading 2
@@ -353,9 +440,10 @@ expect timescale 0.001
     // The sky above the panel is dimmed to less than half its blue; the panel's card is the
     // menus' dark blue-grey, with the white words of its buttons.
     EXPECT_GT(p.count(0, 0, 400, 40, [](auto px) { return px.b < 110 && px.b > px.r; }), 400 * 40 * 9 / 10) << "the dimmed sky";
-    EXPECT_GT(p.count(450, 500, 380, 25, [](auto px) { return near(px, 23, 28, 41, 10); }), 380 * 25 * 9 / 10) << "the card";
-    EXPECT_GT(p.count(540, 250, 200, 64, whiteish), 100) << "Resume";
-    EXPECT_GT(p.count(540, 430, 200, 64, whiteish), 100) << "Menu";
+    EXPECT_GT(p.count(450, 545, 380, 25, [](auto px) { return near(px, 23, 28, 41, 10); }), 380 * 25 * 9 / 10) << "the card";
+    EXPECT_GT(p.count(540, 240, 200, 64, whiteish), 100) << "Resume";
+    EXPECT_GT(p.count(540, 390, 200, 64, whiteish), 100) << "Settings";
+    EXPECT_GT(p.count(540, 465, 200, 64, whiteish), 100) << "Menu";
     const PlayRun leave = play("yard_leave", R"(open 0
 frames 2
 open 5

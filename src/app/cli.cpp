@@ -213,10 +213,14 @@ int run_command_line(int argc, char** argv, PlayFunction play) {
             }
             case opt_quiet: sim.quiet = true; break;
             case opt_record: sim.record_file = optarg; break;
-            case opt_fullscreen: window.fullscreen = true; break;
-            case opt_no_vsync: window.vsync = false; break;
+            case opt_fullscreen: window.fullscreen = window.window_given = true; break;
+            case opt_no_vsync:
+                window.vsync = false;
+                window.window_given = true;
+                break;
             case opt_size:
                 if (!parse_size(optarg, window.width, window.height)) return 2;
+                window.window_given = true;
                 break;
             case opt_frames:
                 if (!parse_count("--frames", optarg, window.frames)) return 2;

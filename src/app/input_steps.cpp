@@ -51,6 +51,12 @@ void InputSteps::key(Key key, bool down) {
     input.set_key(key, down);
 }
 
+void InputSteps::press(int code) {
+    if (code == 0) return;
+    tell({"press", std::to_string(code)});
+    game_->input().set_pressed_code(code);
+}
+
 void InputSteps::click(Button& button) {
     tell({"click", path_of(button.entity())});
     button.click();

@@ -32,6 +32,8 @@ public:
     // A device's axis or key for the next frame.
     void axis(std::string_view name, float value);
     void key(Key key, bool down);
+    // The key or pad button that went down before the next frame (Input::pressed_code); 0 none.
+    void press(int code);
     // A pointer's press released on the button: a refused press does nothing, as headless.
     void click(Button& button);
     // A pointer goes down on the button, or lets go of it.

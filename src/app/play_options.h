@@ -18,6 +18,7 @@ struct PlayOptions {
     bool vsync = true;
     int width = 1280;
     int height = 720;
+    bool window_given = false;  // --fullscreen, --no-vsync or --size: the stored window settings wait
     std::uint64_t frames = 0;  // stop after this many frames (each 1/60 s of game time); 0: until closed
     std::string screenshot;  // PNG of the last frame drawn
     std::string script;  // a scenario script driving the window
@@ -34,8 +35,9 @@ constexpr int play_no_display = -1;
 using PlayFunction = int (*)(const PlayOptions& options);
 
 // The window's bindings, for --help and the README (the desktop's InputMapper carries them out).
-inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
-  Arrows / W A S D      steer ("Horizontal") and drive ("Vertical")
+inline constexpr const char* play_bindings = R"(Keys and buttons in the window (the default bindings; Settings rebinds them):
+  Arrows / W A S D      steer ("Horizontal") and drive ("Vertical"); in menus the
+                        arrows move the focus and Enter presses the focused button
   Space                 "Jump"
   E / Q, Page Up / Down raise / lower a fork lift's forks ("Lift")
   Escape                back: pauses a level and resumes it, leaves an end panel or a
@@ -49,7 +51,10 @@ inline constexpr const char* play_bindings = R"(Keys and buttons in the window:
   Game controller       left stick steers and drives, right trigger throttle, left
                         trigger brake, A "Jump", B or Back: back, Start: pause, the
                         shoulders: next / previous weapon, D-pad up / down: "Lift"
-                        (plug in or out at any time)
+                        (plug in or out at any time); in menus the D-pad and the
+                        stick move the focus and A presses. Pads SDL does not know
+                        work with a gamecontrollerdb.txt in ~/.config/roadbound/ or
+                        beside the data
 )";
 
 }  // namespace rb

@@ -129,7 +129,9 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
     if (step == "key")
         return args(2) && key_named(w[1]) != Key::count && (w[2] == "down" || w[2] == "up")
                    ? ""
-                   : "key takes back|fire|zoom|reload|crouch down|up";
+                   : "key takes back|fire|zoom|reload|crouch|pause|up|down|left|right|accept down|up";
+    if (step == "press")
+        return args(1) && is_int32(w[1]) && number(w[1]) > 0 ? "" : "press takes a key or pad button code (int32 > 0)";
     if (step == "pref") return args(3) && w[1] == "set" && is_int32(w[3]) ? "" : "pref takes set NAME INT (int32)";
     if (step == "ads") {
         const bool ok = (args(1) && w[1] == "close") || (args(2) && w[1] == "cards" && w[2] == "on") || (args(2) && w[1] == "fill" && is_on_off(w[2])) ||
@@ -161,6 +163,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                    : "expect material takes PATH NAME X Y Z W [TOL]";
     if (kind == "timescale" || kind == "volume") return m == 1 && is_number(w[2]) ? "" : "expect " + kind + " takes a number";
     if (kind == "event") return m == 1 ? "" : "expect event takes \"TEXT\"";
+    if (kind == "focus") return m == 1 ? "" : "expect focus takes PATH or none";
     if (kind == "enabled") return m == 3 && is_bool(w[4]) ? "" : "expect enabled takes PATH TYPE true|false";
     if (kind == "anim") return m == 3 ? "" : "expect anim takes PATH state NAME or PATH PARAM VALUE";
     if (kind == "weapon") return m == 3 && is_bool(w[4]) ? "" : "expect weapon takes PATH STATE true|false";

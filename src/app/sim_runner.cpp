@@ -227,7 +227,7 @@ private:
 
     static bool players_step(const std::vector<std::string>& w) {
         const std::string& step = w[0];
-        return step == "axis" || step == "key" || step == "click" || step == "hold" || step == "frames" ||
+        return step == "axis" || step == "key" || step == "press" || step == "click" || step == "hold" || step == "frames" ||
                step == "wait" || (step == "ads" && w[1] == "close");
     }
 
@@ -367,6 +367,8 @@ private:
             game_->input().set_axis(w[1], static_cast<float>(number(w[2])));
         } else if (step == "key") {
             game_->input().set_key(key_named(w[1]), w[2] == "down");
+        } else if (step == "press") {
+            game_->input().set_pressed_code(static_cast<int>(integer(w[1])));
         } else if (step == "expect") {
             return expect(w);
         } else if (step == "quit") {
@@ -472,6 +474,11 @@ private:
         } else if (kind == "timescale" || kind == "volume") {
             const float actual = kind == "timescale" ? game_->clock().time_scale() : game_->listener_volume();
             expectation(std::fabs(actual - number(w[2])) <= 1e-6, kind + " is " + show(actual) + ", expected " + w[2]);
+        } else if (kind == "focus") {
+            const Entity* focused = game_->menu_focus().focused();
+            const std::string actual = focused ? path_of(*focused) : "none";
+            const bool held = w[2] == "none" ? focused == nullptr : focused && focused == entity_at(w[2]);
+            expectation(held, "the focus is on " + actual + ", expected " + w[2]);
         } else if (kind == "event" || kind == "no") {
             const std::string& pattern = kind == "event" ? w[2] : w[3];
             std::size_t found = cursor_;

@@ -35,6 +35,8 @@ Game::~Game() {
 void Game::frame(float real_dt) {
     if (has_quit_) return;
     scenes_->frame(real_dt);
+    // Menu keys act on the screen as the frame left it, before they count as let go.
+    menu_focus_.step(*scenes_, input_);
     input_.end_frame();
     honour_quit();
 }

@@ -22,6 +22,7 @@
 #include "engine/scenes.h"
 #include "engine/settings.h"
 #include "engine/system.h"
+#include "engine/ui/menu_focus.h"
 
 namespace rb {
 
@@ -70,6 +71,8 @@ public:
     Audio& audio() { return audio_; }
     AnimationStep& animation() { return animation_; }
     RenderComponents& render_components() { return render_components_; }
+    // The menus' keyboard and pad focus, carried out after every frame.
+    const MenuFocus& menu_focus() const { return menu_focus_; }
 
     // The global listener volume [0, 1] that sound output is scaled by.
     float listener_volume() const { return listener_volume_; }
@@ -115,6 +118,7 @@ private:
     Audio audio_;
     AnimationStep animation_;
     RenderComponents render_components_;  // outlives the scenes: their components leave it as they go
+    MenuFocus menu_focus_;
     float listener_volume_ = 1.0f;
     bool has_quit_ = false;
     // Before the scenes: agents leave the navigation when the scenes go.

@@ -11,12 +11,15 @@ namespace rb {
 
 // back: the back/escape key; fire, zoom, reload, crouch: the first-person controls; pause: the
 // pad's Start (pauses a level); weapon1 … weapon3: take that weapon; weapon_next,
-// weapon_previous: the next or the previous weapon (the wheel, the pad's shoulders).
-enum class Key { back, fire, zoom, reload, crouch, pause, weapon1, weapon2, weapon3, weapon_next, weapon_previous, count };
+// weapon_previous: the next or the previous weapon (the wheel, the pad's shoulders); up, down,
+// left, right, accept: moving the menus' focus and pressing the focused button (arrows, D-pad,
+// left stick; Enter, the pad's A).
+enum class Key { back, fire, zoom, reload, crouch, pause, weapon1, weapon2, weapon3, weapon_next, weapon_previous, up, down, left, right, accept, count };
 
 // The names scenarios and key bindings give the keys, in the order of Key.
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(Key::count)> key_names{
-    "back", "fire", "zoom", "reload", "crouch", "pause", "weapon1", "weapon2", "weapon3", "weapon_next", "weapon_previous"};
+    "back", "fire", "zoom", "reload", "crouch", "pause", "weapon1", "weapon2", "weapon3", "weapon_next", "weapon_previous",
+    "up", "down", "left", "right", "accept"};
 
 // The key a scenario or a key binding names ("back", "fire", ...), or Key::count for none.
 inline Key key_named(std::string_view name) {
@@ -70,7 +73,23 @@ public:
     // Called at the end of every frame.
     void end_frame() {
         for (KeyState& k : keys_) k.pressed = false;
+        pressed_code_ = 0;
+        code_taken_ = false;
     }
+
+    // The raw code of a key or pad button that went down before this frame (0: none), for
+    // screens that bind a control to whatever the player presses next: a USB HID keyboard
+    // usage (1...511), or pad_code_base + an SDL game-controller button number.
+    static constexpr int pad_code_base = 1000;
+    int pressed_code() const { return pressed_code_; }
+    void set_pressed_code(int code) { pressed_code_ = code; }
+    // The code for a screen that binds it: the keys pressed with it then press nothing else
+    // this frame (key shortcuts and the menu focus leave them alone).
+    int take_pressed_code() {
+        if (pressed_code_ != 0) code_taken_ = true;
+        return pressed_code_;
+    }
+    bool code_taken() const { return code_taken_; }
 
 private:
     struct KeyState {
@@ -88,6 +107,8 @@ private:
     std::vector<std::pair<std::string, float>> axes_;
     std::vector<Hold> holds_;  // in the order they were pressed
     std::array<KeyState, static_cast<std::size_t>(Key::count)> keys_{};
+    int pressed_code_ = 0;
+    bool code_taken_ = false;
 };
 
 }  // namespace rb

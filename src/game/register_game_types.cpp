@@ -68,6 +68,7 @@
 #include "game/shooting/WaponeManager.h"
 #include "game/shooting/WeaponReadout.h"
 #include "game/sound/SmartSound.h"
+#include "game/menus/SettingsMenu.h"
 #include "game/sound/SoundController.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
@@ -180,6 +181,7 @@ Registry make_registry() {
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");
+    r.add<SettingsMenu>("SettingsMenu");
     // state
     r.add<DontDestroy>("DontDestroy");
     r.add<LevelController>("LevelController");

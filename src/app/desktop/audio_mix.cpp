@@ -8,7 +8,7 @@
 namespace rb {
 
 void follow_voices(std::span<const Voice, Audio::max_voices> voices, float listener_volume, const Listener& listener,
-                   int output_rate, MixVoices& mix) {
+                   int output_rate, MixVoices& mix, const Volumes& volumes) {
     for (std::size_t i = 0; i < voices.size(); ++i) {
         const Voice& v = voices[i];
         MixVoice& m = mix[i];
@@ -24,7 +24,8 @@ void follow_voices(std::span<const Voice, Audio::max_voices> voices, float liste
         }
         m.loop = v.loop;
         m.step = std::max(v.pitch, 0.0f) * v.clip->sample_rate / static_cast<double>(output_rate);
-        float gain = std::clamp(v.volume, 0.0f, 1.0f) * std::clamp(listener_volume, 0.0f, 1.0f);
+        float gain = std::clamp(v.volume, 0.0f, 1.0f) * std::clamp(listener_volume, 0.0f, 1.0f) *
+                     std::clamp(volumes.master, 0.0f, 1.0f) * (v.loop ? 1.0f : std::clamp(volumes.effects, 0.0f, 1.0f));
         float pan = 0.0f;
         if (v.spatial && listener.present) {
             const glm::vec3 to = v.world_position - listener.position;

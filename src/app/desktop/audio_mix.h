@@ -35,10 +35,17 @@ struct MixVoice {
 
 using MixVoices = std::array<MixVoice, Audio::max_voices>;
 
+// The player's volumes [0, 1], over the game's listener volume (the sound switch): master
+// scales every voice, effects every voice that does not loop (music and engine hums loop).
+struct Volumes {
+    float master = 1.0f;
+    float effects = 1.0f;
+};
+
 // Brings the mixer voices up to the engine's: a new id starts at the engine's position, a known
 // one keeps its own (so playback never jumps) and takes the new volume, pitch and place.
 void follow_voices(std::span<const Voice, Audio::max_voices> voices, float listener_volume, const Listener& listener,
-                   int output_rate, MixVoices& mix);
+                   int output_rate, MixVoices& mix, const Volumes& volumes = {});
 
 // Adds every voice into `out` (interleaved stereo, `frames` frames; not cleared first) and
 // advances them; a voice that reaches the end of a clip that does not loop falls silent.

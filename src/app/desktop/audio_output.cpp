@@ -49,7 +49,7 @@ void AudioOutput::callback(void* self, unsigned char* stream, int bytes) {
 
 void AudioOutput::follow(Game& game, const Listener& listener) {
     SDL_LockAudioDevice(device_);
-    follow_voices(game.audio().voices(), game.listener_volume(), listener, rate_, voices_);
+    follow_voices(game.audio().voices(), game.listener_volume(), listener, rate_, voices_, volumes_);
     SDL_UnlockAudioDevice(device_);
 }
 

@@ -24,6 +24,8 @@ public:
 
     // After every frame, on the main thread.
     void follow(Game& game, const Listener& listener);
+    // The player's volumes, from the next follow on.
+    void set_volumes(const Volumes& volumes) { volumes_ = volumes; }
     // Before the game ends: its clips go with it.
     void silence();
 
@@ -40,6 +42,7 @@ private:
     unsigned device_ = 0;
 #endif
     int rate_ = 48000;
+    Volumes volumes_;
     MixVoices voices_{};  // shared with the callback under the device lock
 };
 

@@ -42,30 +42,9 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const bool pressed = e.type == SDL_KEYDOWN;
-            switch (e.key.keysym.scancode) {
-                case SDL_SCANCODE_LEFT:
-                case SDL_SCANCODE_A: left_ = pressed; break;
-                case SDL_SCANCODE_RIGHT:
-                case SDL_SCANCODE_D: right_ = pressed; break;
-                case SDL_SCANCODE_UP:
-                case SDL_SCANCODE_W: up_ = pressed; break;
-                case SDL_SCANCODE_DOWN:
-                case SDL_SCANCODE_S: down_ = pressed; break;
-                case SDL_SCANCODE_SPACE: jump_key_ = pressed; break;
-                case SDL_SCANCODE_E:
-                case SDL_SCANCODE_PAGEUP: raise_ = pressed; break;
-                case SDL_SCANCODE_Q:
-                case SDL_SCANCODE_PAGEDOWN: lower_ = pressed; break;
-                case SDL_SCANCODE_ESCAPE:
-                case SDL_SCANCODE_AC_BACK: back_key_ = pressed; break;
-                case SDL_SCANCODE_P: pause_key_ = pressed; break;
-                case SDL_SCANCODE_R: reload_ = pressed; break;
-                case SDL_SCANCODE_C: crouch_ = pressed; break;
-                case SDL_SCANCODE_1: weapon_keys_[0] = pressed; break;
-                case SDL_SCANCODE_2: weapon_keys_[1] = pressed; break;
-                case SDL_SCANCODE_3: weapon_keys_[2] = pressed; break;
-                default: return;
-            }
+            const int code = static_cast<int>(e.key.keysym.scancode);
+            if (pressed && !e.key.repeat) pressed_code_ = code;
+            if (!bindings_.key(code, pressed)) return;
             last_ = Device::keyboard;
             break;
         }
@@ -128,14 +107,20 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
                 pads_.erase(it);
             }
             pad_x_ = pad_y_ = pad_throttle_ = pad_brake_ = 0;
-            pad_jump_ = pad_back_ = pad_pause_ = pad_next_ = pad_previous_ = pad_raise_ = pad_lower_ = false;
+            bindings_.release_pads();
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
             const float v = stick(e.caxis.value);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: pad_x_ = v; break;
-                case SDL_CONTROLLER_AXIS_LEFTY: pad_y_ = -v; break;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    pad_x_ = v;
+                    bindings_.pad_stick(pad_x_, pad_y_);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    pad_y_ = -v;
+                    bindings_.pad_stick(pad_x_, pad_y_);
+                    break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: pad_throttle_ = std::max(v, 0.0f); break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT: pad_brake_ = std::max(v, 0.0f); break;
                 default: return;
@@ -146,14 +131,8 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool pressed = e.type == SDL_CONTROLLERBUTTONDOWN;
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) pad_jump_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) pad_back_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pad_pause_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) pad_next_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) pad_previous_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) pad_raise_ = pressed;
-            else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) pad_lower_ = pressed;
-            else return;
+            if (pressed) pressed_code_ = Input::pad_code_base + e.cbutton.button;
+            if (!bindings_.pad_button(e.cbutton.button, pressed)) return;
             last_ = Device::pad;
             break;
         }
@@ -211,15 +190,21 @@ void InputMapper::refresh_pointers() {
 
 DeviceInput InputMapper::read() {
     refresh_pointers();
-    const float keys_x = static_cast<float>(right_) - static_cast<float>(left_);
-    const float keys_y = static_cast<float>(up_) - static_cast<float>(down_);
-    // The triggers drive when pressed; otherwise the stick's forward and back do.
-    const float pad_drive = pad_throttle_ != 0.0f || pad_brake_ != 0.0f ? pad_throttle_ - pad_brake_ : pad_y_;
+    const auto key = [this](Control c) { return bindings_.key_held(c) ? 1.0f : 0.0f; };
+    const auto button = [this](Control c) { return bindings_.pad_held(c) ? 1.0f : 0.0f; };
+    const float keys_x = key(Control::steer_right) - key(Control::steer_left);
+    const float keys_y = key(Control::throttle) - key(Control::brake);
+    // The stick steers; the bound buttons when it rests.
+    const float pad_steer = pad_x_ != 0.0f ? pad_x_ : button(Control::steer_right) - button(Control::steer_left);
+    // The triggers (or the bound buttons) drive when pressed; otherwise the stick's forward and back do.
+    const float pad_throttle = std::max(pad_throttle_, button(Control::throttle));
+    const float pad_brake = std::max(pad_brake_, button(Control::brake));
+    const float pad_drive = pad_throttle != 0.0f || pad_brake != 0.0f ? pad_throttle - pad_brake : pad_y_;
     const bool pad = last_ == Device::pad;
-    const float lift = pad ? static_cast<float>(pad_raise_) - static_cast<float>(pad_lower_)
-                           : static_cast<float>(raise_) - static_cast<float>(lower_);
+    const float lift = pad ? button(Control::lift_up) - button(Control::lift_down) : key(Control::lift_up) - key(Control::lift_down);
     DeviceInput in;
-    in.axes = {pad ? pad_x_ : keys_x, pad ? pad_drive : keys_y, (pad ? pad_jump_ : jump_key_) ? 1.0f : 0.0f,
+    const bool jump = pad ? bindings_.pad_held(Control::jump) : bindings_.key_held(Control::jump);
+    in.axes = {pad ? pad_steer : keys_x, pad ? pad_drive : keys_y, jump ? 1.0f : 0.0f,
                mouse_delta_.x * mouse_axis_per_pixel, -mouse_delta_.y * mouse_axis_per_pixel, lift};
     mouse_delta_ = glm::vec2(0.0f);
     // A wheel notch is a press of one read and a release in the next, so that notches in
@@ -233,9 +218,25 @@ DeviceInput InputMapper::read() {
         wheel_ += wheel_next ? -1 : 1;
         wheel_pressed_ = true;
     }
-    in.keys = {back_key_ || pad_back_,    fire_,          zoom_,          reload_,
-               crouch_,                   pause_key_ || pad_pause_,        weapon_keys_[0], weapon_keys_[1],
-               weapon_keys_[2],           pad_next_ || wheel_next,         pad_previous_ || wheel_previous};
+    const auto held = [this](Control c) { return bindings_.key_held(c) || bindings_.pad_held(c); };
+    in.keys = {held(Control::back),
+               fire_,
+               zoom_,
+               held(Control::reload),
+               held(Control::crouch),
+               held(Control::pause),
+               held(Control::weapon1),
+               held(Control::weapon2),
+               held(Control::weapon3),
+               held(Control::weapon_next) || wheel_next,
+               held(Control::weapon_previous) || wheel_previous,
+               bindings_.menu_held(Key::up),
+               bindings_.menu_held(Key::down),
+               bindings_.menu_held(Key::left),
+               bindings_.menu_held(Key::right),
+               bindings_.menu_held(Key::accept)};
+    in.pressed_code = pressed_code_;
+    pressed_code_ = 0;
     return in;
 }
 

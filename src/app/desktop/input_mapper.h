@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/desktop/control_bindings.h"
 #include "app/desktop/pointers.h"
 #include "engine/input.h"
 
@@ -25,6 +26,7 @@ struct DeviceInput {
     static constexpr std::array<std::string_view, 6> axis_names{"Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y", "Lift"};
     std::array<float, axis_names.size()> axes{};
     std::array<bool, static_cast<std::size_t>(Key::count)> keys{};
+    int pressed_code = 0;  // the key or pad button that went down last (Input::pressed_code)
 };
 
 class InputMapper {
@@ -48,6 +50,9 @@ public:
     void script_pointer(const glm::vec2& at, bool down);
     void release_script_pointer();
 
+    // The player's bindings, from the settings screen.
+    ControlBindings& bindings() { return bindings_; }
+
 private:
     enum class Device { keyboard, pad };
     struct Finger {
@@ -59,16 +64,10 @@ private:
     bool is_down(std::int64_t id) const;
 
     Device last_ = Device::keyboard;
-    bool left_ = false, right_ = false, up_ = false, down_ = false;
-    bool jump_key_ = false, back_key_ = false, pause_key_ = false;
-    bool raise_ = false, lower_ = false;  // the fork lift's keys
-    bool fire_ = false, zoom_ = false, reload_ = false, crouch_ = false;
-    std::array<bool, 3> weapon_keys_{};  // 1, 2, 3
-    int wheel_ = 0;                      // wheel notches not yet read: > 0 next weapon, < 0 previous
-    bool wheel_pressed_ = false;         // the last read pressed a weapon key for a notch
+    bool fire_ = false, zoom_ = false;
+    int wheel_ = 0;               // wheel notches not yet read: > 0 next weapon, < 0 previous
+    bool wheel_pressed_ = false;  // the last read pressed a weapon key for a notch
     float pad_x_ = 0, pad_y_ = 0, pad_throttle_ = 0, pad_brake_ = 0;
-    bool pad_jump_ = false, pad_back_ = false, pad_pause_ = false, pad_next_ = false, pad_previous_ = false;
-    bool pad_raise_ = false, pad_lower_ = false;
     glm::vec2 mouse_delta_{0.0f};
     glm::vec2 mouse_at_{-1.0f};
     bool mouse_down_ = false;
@@ -82,6 +81,8 @@ private:
     std::vector<Pointers::Change> script_changes_;
     std::vector<_SDL_GameController*> pads_;
     Pointers pointers_;
+    ControlBindings bindings_;
+    int pressed_code_ = 0;
 };
 
 }  // namespace rb

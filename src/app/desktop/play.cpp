@@ -21,6 +21,8 @@
 #include "app/desktop/gl.h"
 #include "app/desktop/gl_renderer.h"
 #include "app/desktop/input_mapper.h"
+#include "app/desktop/pad_mappings.h"
+#include "app/desktop/settings_apply.h"
 #include "app/desktop/ui_layer.h"
 #include "app/desktop/window.h"
 #include "app/input_steps.h"
@@ -86,7 +88,7 @@ void report(const PlayOptions& options, const std::string& message) {
 class Desktop : public ScriptHost {
 public:
     Desktop(const PlayOptions& options, std::unique_ptr<Window> window)
-        : options_(options), window_(std::move(window)) {
+        : options_(options), window_(std::move(window)), settings_(options.window_given) {
         log_.set_sink(log_sink_for(options_));
     }
 
@@ -100,6 +102,7 @@ public:
         ui_ = std::make_unique<UiLayer>(*renderer_, font);
         ui_->load_fonts();
         window_->start_imgui();
+        for (const std::string& line : window_->pad_mapping_notes()) log.info(line);
         std::string sound_error;
         audio_ = AudioOutput::open(sound_error);
         if (!audio_) log.warning("no sound: " + sound_error);
@@ -222,6 +225,8 @@ public:
 private:
     // The frame just run: its sound, its picture, then the window's events for the next one.
     void show(Game& game) {
+        settings_.follow(game, *window_, audio_.get(), mapper_);
+        ui_->set_focus(game.menu_focus().focused());
         if (audio_) audio_->follow(game, listener(game));
         draw(game);
         poll();
@@ -231,6 +236,7 @@ private:
     void feed(const DeviceInput& in) {
         for (std::size_t i = 0; i < in.axes.size(); ++i) steps_.axis(DeviceInput::axis_names[i], in.axes[i]);
         for (std::size_t i = 0; i < in.keys.size(); ++i) steps_.key(static_cast<Key>(i), in.keys[i]);
+        steps_.press(in.pressed_code);
     }
 
     // A script's own frame, run by the window for a press; under an ad card only the window's.
@@ -336,6 +342,7 @@ private:
     std::unique_ptr<UiLayer> ui_;
     std::unique_ptr<AudioOutput> audio_;
     InputMapper mapper_;
+    SettingsApply settings_;
     InputSteps steps_;
     AdCards cards_;
     Pointers scaled_;
@@ -447,7 +454,8 @@ void browser_frame() {
 int run_play(const PlayOptions& options) {
     const auto process_start = WallClock::now();
     std::string error;
-    std::unique_ptr<Window> window = Window::open(options.width, options.height, options.fullscreen, options.vsync, error);
+    std::unique_ptr<Window> window =
+        Window::open(options.width, options.height, options.fullscreen, options.vsync, error, pad_mapping_files(options.scenes_dir));
     if (!window) {
         std::cerr << "roadbound: no display available (" << error << ")";
         return play_no_display;

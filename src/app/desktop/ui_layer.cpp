@@ -43,6 +43,7 @@ const glm::vec4 bar_fill{0.35f, 0.85f, 0.35f, 1.0f};
 // The current choice of a group of buttons: a lighter face inside a gold edge.
 const glm::vec4 selected_face{0.22f, 0.34f, 0.5f, 0.95f};
 const glm::vec4 selected_edge{1.0f, 0.8f, 0.25f, 1.0f};
+const glm::vec4 focus_ring{0.4f, 0.9f, 1.0f, 1.0f};
 // The small map: its face, the creatures on it and the target.
 const glm::vec4 map_face{0.08f, 0.2f, 0.1f, 0.8f};
 const glm::vec4 map_creature{0.95f, 0.2f, 0.15f, 1.0f};
@@ -267,6 +268,11 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
     // A button without a label of its own shows the one its first child carries without a Rect
     // (a child with a Rect is a widget of its own, drawn in its own place).
     else if (n.button && n.caption) paint_label(draw, *n.caption, n.area, n.rect->font_size * scale_.scale);
+    if (focused_ && n.entity == focused_) {
+        // The keys' focus: a bright ring just outside the button, apart from the chosen-item edge.
+        const float gap = 4.0f * scale_.scale;
+        outline_rect(draw, ImVec2(a.x - gap, a.y - gap), ImVec2(b.x + gap, b.y + gap), colour(focus_ring), round + gap, 4.0f * scale_.scale);
+    }
 }
 
 const std::vector<Ref<Entity>>& UiLayer::markers(const std::string& tag) const {

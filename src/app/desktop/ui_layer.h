@@ -59,6 +59,9 @@ public:
     void draw(const Scenes& scenes, const Camera* camera, int width, int height, const Pointers& pointers, Input input,
               InputSteps& steps);
 
+    // The button the menu keys' focus is on (drawn with a ring), or null.
+    void set_focus(const Entity* focused) { focused_ = focused; }
+
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.
     bool window_rect(const Entity& entity, glm::vec4& out) const;
@@ -132,6 +135,7 @@ private:
     mutable std::vector<Ref<Entity>> markers_;
     mutable std::string markers_tag_;
     mutable std::uint64_t markers_generation_ = 0;
+    const Entity* focused_ = nullptr;
 };
 
 }  // namespace rb

@@ -10,10 +10,12 @@
 
 #include "app/app_icon.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/pad_mappings.h"
 
 namespace rb {
 
-std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, bool vsync, std::string& error) {
+std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, bool vsync, std::string& error,
+                                     const std::vector<std::string>& pad_mapping_files) {
     // A finger is also reported as the mouse, so one-finger presses work like clicks.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -26,6 +28,8 @@ std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, boo
         error = SDL_GetError();
         return nullptr;
     }
+    // Before the first pad opens, so the mappings apply to pads plugged in at start.
+    std::vector<std::string> notes = load_pad_mappings(pad_mapping_files);
     // Without a screen SDL may still offer an offscreen or a console driver; the game needs a
     // place a player can see, unless a driver was asked for by name (tests, pictures).
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -80,7 +84,11 @@ std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, boo
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini next to the player's working folder
     io.LogFilename = nullptr;
-    return std::unique_ptr<Window>(new Window(window, context));
+    std::unique_ptr<Window> made(new Window(window, context));
+    made->fullscreen_ = fullscreen;
+    made->vsync_ = vsync;
+    made->pad_mapping_notes_ = std::move(notes);
+    return made;
 }
 
 void Window::start_imgui() {
@@ -103,5 +111,26 @@ Window::~Window() {
 void Window::drawable_size(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
 void Window::window_size(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
 void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::set_fullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::set_size(int width, int height) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (fullscreen_ || (w == width && h == height)) return;
+    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void Window::set_vsync(bool on) {
+    if (on == vsync_) return;
+    // Some drivers refuse a swap interval; the setting stays as asked and the frames run free.
+    vsync_ = on;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
 
 }  // namespace rb

@@ -17,6 +17,7 @@ void Button::describe(Describe<Button>& d) {
     d.field<&Button::interactable>("interactable");
     d.field<&Button::onClick>("onClick");
     d.field<&Button::selected>("selected");
+    d.field<&Button::focusable>("focusable");
 }
 
 }  // namespace rb

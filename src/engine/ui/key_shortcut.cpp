@@ -9,7 +9,7 @@ namespace rb {
 void KeyShortcut::wake() { key_ = key_named(key); }
 
 void KeyShortcut::late_update() {
-    if (key_ == Key::count || !game().input().key_pressed(key_)) return;
+    if (key_ == Key::count || !game().input().key_pressed(key_) || game().input().code_taken()) return;
     for (const Ref<Entity>& target : targets) {
         Entity* e = target.get();
         if (!e || !e->active_in_scene()) continue;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/counting_new.h"
+#include "bench/game_assets.h"
 #include "bench/temp_dir.h"
 #include "engine/game.h"
 #include "engine/nav/navigation.h"
@@ -46,33 +47,10 @@ namespace {
 constexpr int frames_per_second = 60;
 constexpr int simulated_seconds = 120;
 
-struct Assets {
-    std::unique_ptr<rb::Settings> settings;
-    std::unique_ptr<rb::SceneLibrary> library;
-};
-
-const Assets& assets() {
-    static const Assets loaded = [] {
-        Assets a;
-        auto read = rb::Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
-        if (auto* s = std::get_if<rb::Settings>(&read)) a.settings = std::make_unique<rb::Settings>(std::move(*s));
-        else return a;
-        std::vector<rb::SceneError> errors;
-        a.library = rb::SceneLibrary::load(ROADBOUND_SCENES_DIR, rb::game_registry(), *a.settings, errors);
-        if (!errors.empty()) a.library.reset();
-        return a;
-    }();
-    return loaded;
-}
-
-double cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::cpu_seconds;
 
 void run_level(benchmark::State& state, bool drive, bool creatures) {
-    const Assets& a = assets();
+    const bench::GameAssets& a = bench::game_assets();
     if (!a.library) {
         state.SkipWithError("the game's scenes or settings could not be read");
         return;
@@ -151,7 +129,7 @@ void run_level(benchmark::State& state, bool drive, bool creatures) {
 void BM_DrivingLevel120s(benchmark::State& state) { run_level(state, true, state.range(0) == 1); }
 void BM_ParkedLevel120s(benchmark::State& state) { run_level(state, false, true); }
 void BM_OpenPlayScene(benchmark::State& state) {
-    const Assets& a = assets();
+    const bench::GameAssets& a = bench::game_assets();
     bench::TempDir cache("rb-play-open");
     if (!a.library || !cache.ok()) {
         state.SkipWithError("the game's scenes or settings could not be read, or no cache folder");

@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/game_assets.h"
 #include "engine/game.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
@@ -44,30 +45,7 @@ namespace {
 
 constexpr int frames_per_second = 60;
 
-struct Assets {
-    std::unique_ptr<rb::Settings> settings;
-    std::unique_ptr<rb::SceneLibrary> library;
-};
-
-const Assets& assets() {
-    static const Assets loaded = [] {
-        Assets a;
-        auto read = rb::Settings::read_file(ROADBOUND_CONFIG_DIR "/settings.json");
-        if (auto* s = std::get_if<rb::Settings>(&read)) a.settings = std::make_unique<rb::Settings>(std::move(*s));
-        else return a;
-        std::vector<rb::SceneError> errors;
-        a.library = rb::SceneLibrary::load(ROADBOUND_SCENES_DIR, rb::game_registry(), *a.settings, errors);
-        if (!errors.empty()) a.library.reset();
-        return a;
-    }();
-    return loaded;
-}
-
-double cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::cpu_seconds;
 
 double rss_mb() {
     std::ifstream statm("/proc/self/statm");
@@ -83,7 +61,7 @@ double mean(const std::vector<double>& v, int first_minute, int last_minute) {
 }
 
 void BM_EndlessSession(benchmark::State& state) {
-    const Assets& a = assets();
+    const bench::GameAssets& a = bench::game_assets();
     if (!a.library) {
         state.SkipWithError("the game's scenes or settings could not be read");
         return;

@@ -38,7 +38,7 @@ public:
     // Every time its entity becomes active (the mission group of the stored level type).
     void on_enable() override;
     void on_disable() override;
-    // The first frame after every start (the chosen vehicle exists by then): the stand-down.
+    // Its first frame (every start has run, so the chosen vehicle exists): the stand-down.
     void update() override;
     static void describe(Describe<LevelTask>& d);
     static void reset_statics() { current = nullptr; }

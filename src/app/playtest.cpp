@@ -306,8 +306,9 @@ private:
             return give_up("caught by the creatures (the save-me offer opened)");
         if (Entity* walker = foot_player(level)) return on_foot(level, *walker, lines);
         if (aim_ == Aim::loss) {
-            // A player who drives into the creatures, or where there are none lets go of
-            // everything, and declines the save-me offer.
+            // A player who loses the kind's way (sets the load down, drives into the creatures
+            // or the water, off the track, or lets go of everything) and declines the save-me
+            // offer.
             if (kind_.loss == Loss::set_down) return lift_load(level, lines);
             Entity* aim = kind_.loss == Loss::into_creatures ? nearest_tagged(level, "Enemy")
                           : kind_.loss == Loss::into_water   ? nearest_tagged(level, "Water")

@@ -48,6 +48,7 @@ std::unique_ptr<Window> Window::open(int width, int height, bool fullscreen, boo
         error = SDL_GetError();
         return nullptr;
     }
+    std::vector<std::string> notes = load_pad_mappings(pad_mapping_files);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -21,6 +21,12 @@ void SettingsApply::follow(Game& game, Window& window, AudioOutput* audio, Input
     if (audio)
         audio->set_volumes({static_cast<float>(applied_.master_volume) / 100.0f, static_cast<float>(applied_.effects_volume) / 100.0f});
     mapper.bindings().set(applied_.keys, applied_.pads);
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas follows the phone's screen, which the page sizes: the window's
+    // settings are the desktop's alone.
+    (void)window;
+    return;
+#endif
     const bool window_changed = applied_.fullscreen != before.fullscreen || applied_.window_size != before.window_size ||
                                 applied_.vsync != before.vsync;
     if (first ? keep_window_ : !window_changed) return;

@@ -680,6 +680,9 @@ TEST_F(Nav, CopiesPastTheCrowdsFirstSizeAllWalk) {
             e->get_component<rb::NavAgent>()->set_destination(e->transform().position() + glm::vec3(0, 0, 3));
         frames(240);
         EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
+        // Placing the 65th agent made a crowd of 128, too small for them all again: the one of
+        // 256 that followed placed each agent once, with no second crowd agent left standing.
+        EXPECT_EQ(nav().crowd_size(), 152);
         for (rb::Entity* e : copies) {
             const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
             const glm::vec3 p = e->transform().position();

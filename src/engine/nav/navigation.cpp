@@ -324,6 +324,15 @@ const Navigation::BuildReport& Navigation::last_build() const { return impl_->re
 
 int Navigation::agents_on_mesh() const { return impl_->on_mesh; }
 
+int Navigation::crowd_size() const {
+    const Impl& m = *impl_;
+    if (!m.crowd) return 0;
+    int active = 0;
+    for (int i = 0; i < m.crowd->getAgentCount(); ++i)
+        if (m.crowd->getAgent(i)->active) ++active;
+    return active;
+}
+
 void Navigation::clear() {
     Impl& m = *impl_;
     for (const auto& r : m.agents) {
@@ -497,6 +506,10 @@ bool Navigation::place(NavAgent& a) {
         }
         for (const auto& other : m.agents)
             if (NavAgent& o = *other->agent; &o != &a && o.enabled() && o.entity().active_in_scene()) place(o);
+        // More than twice as many agents as before overflow this crowd too: the larger crowd made
+        // for that has placed this agent already, and adding it again would leave a second crowd
+        // agent of it standing where it joined, in everyone's way.
+        if (r.crowd_index >= 0) return true;
         index = m.crowd->addAgent(&on->x, &params);
         if (index < 0) {
             a.transition(NavAgent::Event::not_placed);

@@ -1,7 +1,7 @@
 #pragma once
 // Scene files: the build order, the scenes and the templates, read strictly. Every error names
 // the file, the place in it (a JSON pointer) and what was expected; nothing of a scene with an
-// error runs.
+// error runs. The jobs of load, and the builder every build goes through, are in scene_reader/.
 
 #include <filesystem>
 #include <map>

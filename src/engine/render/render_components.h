@@ -1,8 +1,8 @@
 #pragma once
-// The renderers, terrain tiles, lights and cameras of a game's scenes. Each registers itself when it
-// wakes and leaves when it is destroyed, as bodies join the physics world, so drawing a frame
-// visits them without walking the scenes. The lists keep hierarchy order (the order a walk of
-// the active entities meets them, components in their entity's order); it is found again, by
+// The renderers, terrain tiles, lights and cameras of a game's scenes. Each registers itself
+// when it wakes and leaves when it is destroyed, as bodies join the physics world, so drawing a
+// frame visits them without walking the scenes. The lists keep hierarchy order (the order a walk
+// of the active entities meets them, components in their entity's order); it is found again, by
 // one walk, only when the scenes' make-up changed (Scenes::generation()) or one joined or left.
 
 #include <cstdint>

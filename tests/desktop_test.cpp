@@ -629,6 +629,26 @@ TEST_F(PointerPresses, AMouseClickWithinOneFrameIsAClickAndEachCountsOnce) {
     EXPECT_EQ(heard_.count("click Video"), 2);
 }
 
+TEST_F(PointerPresses, ALeftPressOnAnOnScreenControlIsItsAndFiresNothing) {
+    mapper_.set_screen_claims([this](const glm::vec2& at) { return ui_->pressable_at(at); });
+    const auto fires = [this] { return mapper_.read().keys[static_cast<std::size_t>(Key::fire)]; };
+    struct Case {
+        const char* where;
+        int x, y;
+        bool fires;
+    } cases[] = {{"a button", 140, 640, false}, {"a button's child label", 600, 330, false}, {"a hold button", 1170, 470, false},
+                 {"the open screen", 900, 100, true}};
+    for (const Case& c : cases) {
+        frame({mouse_motion(c.x, c.y), mouse_button(true, c.x, c.y)});
+        EXPECT_EQ(fires(), c.fires) << c.where;
+        // Held on and dragged off, the press stays the control's until it is let go.
+        frame({mouse_motion(900, 100)});
+        EXPECT_EQ(fires(), c.fires) << c.where;
+        frame({mouse_button(false, 900, 100)});
+        EXPECT_FALSE(fires()) << c.where;
+    }
+}
+
 TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
     frame({finger(SDL_FINGERDOWN, 1, 90, 470), finger(SDL_FINGERDOWN, 2, 1170, 470)});
     EXPECT_EQ(axis("Horizontal"), -1.0f);

@@ -101,6 +101,14 @@ public:
         if (font.empty()) log.warning("no TrueType font found (fonts-dejavu-core); the UI draws with its small built-in font");
         ui_ = std::make_unique<UiLayer>(*renderer_, font);
         ui_->load_fonts();
+        mapper_.set_screen_claims([this](const glm::vec2& at) {
+            int w = 0, h = 0, ww = 0, wh = 0;
+            window_->drawable_size(w, h);
+            window_->window_size(ww, wh);
+            const glm::vec2 pixels_per_unit(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                                            wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
+            return ui_->pressable_at(at * pixels_per_unit);
+        });
         window_->start_imgui();
         for (const std::string& line : window_->pad_mapping_notes()) log.info(line);
         std::string sound_error;

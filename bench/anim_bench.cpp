@@ -307,8 +307,9 @@ void BM_BarePoseLoop(benchmark::State& state) {
 
 BENCHMARK(BM_AnimatedFrame)->Arg(1'000)->Arg(10'000);
 BENCHMARK(BM_BareAnimLoop)->Arg(1'000)->Arg(10'000);
-BENCHMARK(BM_PosedFrame)->Arg(1'000)->Arg(10'000);
-BENCHMARK(BM_BarePoseLoop)->Arg(1'000)->Arg(10'000);
+// Six entities each: a scene holds at most 10,000.
+BENCHMARK(BM_PosedFrame)->Arg(100)->Arg(1'000);
+BENCHMARK(BM_BarePoseLoop)->Arg(100)->Arg(1'000);
 
 }  // namespace
 

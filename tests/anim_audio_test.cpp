@@ -531,6 +531,26 @@ TEST_F(AnimAudio, PartsAreFoundAgainWhenTheHierarchyChanges) {
     EXPECT_NEAR(first->transform().local_position().z, 2.0f, 1e-5);
 }
 
+TEST_F(AnimAudio, AStateAddedInCodeAfterThePartsWereFoundPosesNothingWithOneWarning) {
+    open(with_parts(swing));
+    rb::Animator& a = animator();
+    frame(0.25f);
+    rb::AnimState added;
+    added.name = "Added";
+    added.loop = true;
+    a.states.push_back(added);
+    a.play("Added");
+    frames(3, 0.1f);
+    const rb::Transform& arm = entity("X/Body/Arm").transform();
+    EXPECT_NEAR(about_x(arm.local_rotation()), 45.0f, 1e-3);  // as the last pose left it
+    a.cross_fade("Swing", 0.2f);  // blending out of it reads its part list too
+    frame(0.1f);
+    EXPECT_NEAR(about_x(arm.local_rotation()), 45.0f, 1e-3);
+    frames(2, 0.1f);  // the blend is over: Swing alone poses again, 0.3 s in
+    EXPECT_NEAR(about_x(arm.local_rotation()), 54.0f, 1e-3);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& l) { return l.find("parts stand still") != std::string::npos; }), 1);
+}
+
 // --- audio ---
 
 struct LengthCase {

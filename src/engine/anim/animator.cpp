@@ -161,6 +161,7 @@ void read_tracks(AnimState& s, const json& tracks, bool length_ok, FieldFaults& 
 void sample(const AnimTrack& track, const AnimState& state, double time, const glm::vec3& rest_position,
             const glm::quat& rest_rotation, glm::vec3& position, glm::quat& rotation) {
     const std::vector<AnimKey>& keys = track.keys;
+    if (keys.empty()) return;  // a track built in code without keys: the rest pose
     const AnimKey* a = &keys.front();
     const AnimKey* b = a;
     double weight = 0.0;
@@ -514,8 +515,15 @@ void Animator::pose_parts() {
     // A part added, removed or moved since the last look: the paths are looked up again.
     if (SceneChanges::stamp(ChangeScope::shape) != parts_found_at_) find_parts();
     const AnimState& state = states[static_cast<std::size_t>(current_)];
-    const double time = state.track_time(time_);
     const AnimState* from = fade_from_ >= 0 ? &states[static_cast<std::size_t>(fade_from_)] : nullptr;
+    // States changed in code since the names were looked up: their tracks are not matched to
+    // the parts, so nothing is posed rather than a part read past the end of the list.
+    if (state.part_tracks.size() != parts_.size() || (from && from->part_tracks.size() != parts_.size())) {
+        if (!warned_parts_) warn("its states changed after their parts were looked up: the parts stand still");
+        warned_parts_ = true;
+        return;
+    }
+    const double time = state.track_time(time_);
     const double from_time = from ? from->track_time(fade_from_time_) : 0.0;
     const float weight = fade_weight();
     for (std::size_t i = 0; i < parts_.size(); ++i) {

@@ -206,6 +206,7 @@ private:
     std::uint64_t entries_ = 0;  // counts state entries, so the step notices a play() from an event
     bool resolved_ = false;
     bool warned_passes_ = false;  // a step with more passes than run_events runs was reported
+    bool warned_parts_ = false;   // states out of step with the parts were reported
 
     struct Part {
         std::string path;

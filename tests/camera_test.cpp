@@ -81,9 +81,9 @@ TEST_F(CameraTest, SpringsSettleAlikeAtAnyFrameRate) {
             EXPECT_LT(glm::length(runs[r][i].position - runs[0][i].position), 0.01f);
             EXPECT_GT(glm::dot(runs[r][i].forward, runs[0][i].forward), 0.99999f);
         }
-    // It has weight: while moving it trails by more than its distance, and it catches up once
-    // the target stops (6 m behind, 2.5 m above).
-    EXPECT_LT(runs[0][2].position.z, 20.0f - 7.0f);
+    // It has weight: moving evenly it trails by its distance and 0.1 s of travel (1 m), and
+    // it catches up once the target stops (6 m behind, 2.5 m above).
+    EXPECT_NEAR(runs[0][2].position.z, 20.0f - 7.0f, 0.02f);
     EXPECT_NEAR(runs[0][4].position.z, 20.0f - 6.0f, 0.05f);
     EXPECT_NEAR(runs[0][4].position.y, 2.5f, 0.05f);
 }

@@ -17,10 +17,11 @@ namespace {
 constexpr float min_boom = 0.3f;  // [m] the closest the wall ray holds the camera to its pivot
 
 // A critically damped spring of rate `omega` takes `x` (velocity `v`) toward a goal that moved
-// from `last_goal` to `goal` over the frame. Taken as moving at an even speed meanwhile, the
-// step is exact, so it settles alike whatever the frame rate: relative to its steady lag behind
-// a goal moving at u (2u / omega) the spring moves freely.
-void follow(glm::vec3& x, glm::vec3& v, glm::vec3& last_goal, const glm::vec3& goal, float omega, float dt) {
+// from `last_goal` to `goal` over the frame, trailing a goal that moves at an even speed u by
+// `trail` x u (0: not at all; 2 / omega: a spring without the goal's speed fed forward). Taken as
+// moving evenly through the frame, the goal is followed exactly, so the spring settles alike
+// whatever the frame rate: relative to its steady trail the spring moves freely.
+void follow(glm::vec3& x, glm::vec3& v, glm::vec3& last_goal, const glm::vec3& goal, float omega, float trail, float dt) {
     if (!(omega > 0.0f)) {
         x = goal;
         v = glm::vec3(0.0f);
@@ -33,7 +34,7 @@ void follow(glm::vec3& x, glm::vec3& v, glm::vec3& last_goal, const glm::vec3& g
     const glm::vec3 start = moving ? last_goal : goal;
     const glm::vec3 u = moving ? (goal - start) / dt : glm::vec3(0.0f);
     last_goal = goal;
-    const glm::vec3 lag = 2.0f * u / omega;
+    const glm::vec3 lag = std::max(trail, 0.0f) * u;
     const glm::vec3 z = x - start + lag;
     const glm::vec3 zv = v - u;
     const glm::vec3 j = zv + omega * z;
@@ -86,8 +87,8 @@ FollowCamera::Wanted FollowCamera::wanted(const glm::vec3& anchor, const glm::qu
 }
 
 void FollowCamera::step(Rig& rig, const Wanted& w, float dt) const {
-    follow(rig.position, rig.velocity, rig.goal, w.position, damping, dt);
-    follow(rig.aim, rig.aim_velocity, rig.aim_goal, w.aim, aim_damping, dt);
+    follow(rig.position, rig.velocity, rig.goal, w.position, damping, trail, dt);
+    follow(rig.aim, rig.aim_velocity, rig.aim_goal, w.aim, aim_damping, 0.0f, dt);
     const float turn = aim_damping > 0.0f ? 1.0f - std::exp(-aim_damping * dt) : 1.0f;
     const glm::vec3 up = glm::mix(rig.up, w.up, turn);
     rig.up = glm::dot(up, up) > 1e-6f ? glm::normalize(up) : w.up;
@@ -174,6 +175,7 @@ void FollowCamera::describe(Describe<FollowCamera>& d) {
     d.field<&FollowCamera::distance>("distance");
     d.field<&FollowCamera::height>("height");
     d.field<&FollowCamera::damping>("damping");
+    d.field<&FollowCamera::trail>("trail");
     d.field<&FollowCamera::aim_damping>("aim_damping");
     d.field<&FollowCamera::turn_lead>("turn_lead");
     d.field<&FollowCamera::turn_lead_max>("turn_lead_max");

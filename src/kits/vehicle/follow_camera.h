@@ -25,6 +25,9 @@ public:
     float distance = 6.0f;  // [m] behind the target, along its level forward
     float height = 2.5f;    // [m] above it
     float damping = 5.0f;   // [1/s] the position spring's rate; 0 follows at once
+    // [s] at an even speed it trails by this long's travel beyond `distance`; speeding up,
+    // slowing down and turning it lags and catches up by the spring.
+    float trail = 0.1f;
     float aim_damping = 10.0f;  // [1/s] the aim's spring; 0 aims at the target at once
     // The aim leads sideways into a turn by where the target will be after `turn_lead` seconds
     // on its arc (speed x yaw rate x turn_lead^2 / 2), at most `turn_lead_max` metres.

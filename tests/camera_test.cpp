@@ -198,6 +198,11 @@ TEST_F(CameraTest, FieldOfViewWidensWithSpeedAndNarrowsAtRest) {
     const rb::Camera& view = rb::test::component_at<rb::Camera>(game_->scenes(), "Camera");
     run(3.0f, 1.0f / 60.0f);
     EXPECT_NEAR(view.fov, 75.0f, 0.1f);
+    // Switched off and on at speed, it still knows the scene's view at rest.
+    entity("Camera").set_active(false);
+    game_->frame(1.0f / 60.0f);
+    entity("Camera").set_active(true);
+    game_->frame(1.0f / 60.0f);
     entity("Mover").get_component<rb::Body>()->set_velocity(glm::vec3(0.0f));
     run(3.0f, 1.0f / 60.0f);
     EXPECT_NEAR(view.fov, 60.0f, 0.1f);

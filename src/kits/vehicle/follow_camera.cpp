@@ -138,10 +138,13 @@ void FollowCamera::late_update() {
 
     const bool snapped = !placed_ || followed_ != address || glm::length(anchor - last_anchor_) > snap_distance;
     if (snapped) {
-        if (!placed_ && camera) rest_fov_ = camera->fov;
+        // The scene's field of view, read once: a later switch on finds it widened.
+        if (!rest_fov_known_ && camera) {
+            rest_fov_ = camera->fov;
+            rest_fov_known_ = true;
+        }
         settle(state_, now);
         settle(drawn_, shown);
-        pulled_ = 0.0f;
         pulled_ = needed_pull(state_, now, own);
         placed_ = true;
         followed_ = address;

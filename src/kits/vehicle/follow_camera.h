@@ -72,6 +72,7 @@ private:
     Rig state_, drawn_;
     float pulled_ = 0.0f;  // [m] how much closer than its rig the camera is held
     float rest_fov_ = 60.0f;
+    bool rest_fov_known_ = false;
     bool placed_ = false;
     std::uintptr_t followed_ = 0;  // the target's address when last placed, compared only
     glm::vec3 last_anchor_{0.0f};

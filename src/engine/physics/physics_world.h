@@ -53,6 +53,11 @@ public:
     // Bodies stand where the last step left them (or where they joined the world since).
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   const Entity* ignore = nullptr) const;
+    // The same for a sphere of `radius` [m] swept from `origin`: the first solid collider it
+    // touches; `distance` is how far its centre went, `point` where it touched. Bullet's sweep
+    // stops a little short of the surface (up to a few centimetres at an edge).
+    std::optional<RayHit> sphere_cast(const glm::vec3& origin, const glm::vec3& direction, float radius, float max_distance,
+                                      const Entity* ignore = nullptr) const;
     // World-space triangles of every enabled solid collider on `root` and its active
     // descendants, appended (boxes as 12 triangles, spheres and capsules as coarse meshes,
     // mesh colliders as their mesh).

@@ -14,7 +14,7 @@ namespace rb {
 
 namespace {
 
-constexpr float min_boom = 0.3f;  // [m] the closest the wall ray holds the camera to its pivot
+constexpr float min_boom = 0.3f;  // [m] the closest the swept sphere holds the camera to its pivot
 
 // A critically damped spring of rate `omega` takes `x` (velocity `v`) toward a goal that moved
 // from `last_goal` to `goal` over the frame, trailing a goal that moves at an even speed u by
@@ -52,7 +52,7 @@ const Body* moving_body(const Entity& target) {
     return nullptr;
 }
 
-// What the wall ray passes through: the target's own body (or the nearest collider's entity).
+// What the swept sphere passes through: the target's own body (or the nearest collider's entity).
 const Entity& own_solid(const Entity& target) {
     if (const Body* b = moving_body(target)) return b->entity();
     for (const Entity* e = &target; e; e = e->parent())
@@ -110,9 +110,10 @@ float FollowCamera::needed_pull(const Rig& rig, const Wanted& w, const Entity& o
     const glm::vec3 arm = rig.position - w.pivot;
     const float length = glm::length(arm);
     if (!(length > min_boom)) return 0.0f;
-    const auto hit = game().physics().raycast(w.pivot, arm, length + clip_radius, &own);
+    // A sphere, not a ray: beside a wall the near plane's corners stay out of it too.
+    const auto hit = game().physics().sphere_cast(w.pivot, arm, clip_radius, length, &own);
     if (!hit) return 0.0f;
-    return std::max(length - (hit->distance - clip_radius), 0.0f);
+    return std::max(length - hit->distance, 0.0f);
 }
 
 void FollowCamera::late_update() {

@@ -1,8 +1,8 @@
 #pragma once
 // A chase camera: keeps its entity (a camera's) behind and above `target`, looking at it, with
 // weight. Position and aim ride critically damped springs that settle alike at any frame rate;
-// the aim leads into turns; the Camera's field of view widens with speed; a ray from the target
-// pulls it in at once in front of a wall or the ground and lets it out slowly. Runs in
+// the aim leads into turns; the Camera's field of view widens with speed; a sphere swept from
+// the target pulls it in at once in front of a wall or the ground and lets it out slowly. Runs in
 // late_update, after the frame's physics steps. It keeps two rigs: the one that places the
 // entity follows the target's pose as the steps leave it (game state, the same at any display
 // rate), the other follows the pose the target is drawn at and places the drawn camera, so the
@@ -38,8 +38,8 @@ public:
     float fov_fast = 75.0f;  // [degrees]
     float fov_speed = 40.0f;  // [m/s, > 0]
     float bank = 0.0f;  // [0, 1] the share of the target's roll the view leans with (a flyer's chase)
-    // Held this far in front of what a ray from the target meets on the way to the camera
-    // (its own body's colliders aside); 0: no ray, the camera may pass through walls.
+    // The radius of the sphere swept from the target to the camera (its own body's colliders
+    // aside): the camera stays that far from what it meets; 0: none, it may pass through walls.
     float clip_radius = 0.3f;      // [m]
     float clip_ease_out = 1.5f;    // [1/s] the rate it moves back out once clear
     float snap_distance = 25.0f;   // [m] a target that moves farther in one frame is met at once
@@ -58,7 +58,7 @@ private:
     };
     // What a rig aims for from one pose of the target.
     struct Wanted {
-        glm::vec3 position, aim, up, pivot;  // the pivot: where the wall ray starts
+        glm::vec3 position, aim, up, pivot;  // the pivot: where the swept sphere starts
     };
 
     Wanted wanted(const glm::vec3& anchor, const glm::quat& rotation, float forward_speed, float yaw_rate) const;
@@ -66,7 +66,7 @@ private:
     static void settle(Rig& rig, const Wanted& w);
     // The rig's position held `pulled_` closer to the pivot (at least 0.3 m from it).
     glm::vec3 held(const Rig& rig, const Wanted& w) const;
-    // How far in the wall ray wants the camera: 0 when the way is clear.
+    // How far in the swept sphere wants the camera: 0 when the way is clear.
     float needed_pull(const Rig& rig, const Wanted& w, const Entity& own) const;
 
     Rig state_, drawn_;

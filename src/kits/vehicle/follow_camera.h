@@ -9,6 +9,8 @@
 // picture moves as smoothly as the target is drawn. The first frame, a switch of target, a
 // switch on and a jump of the target place both at once.
 
+#include <cstdint>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -16,7 +18,6 @@
 
 namespace rb {
 
-class Body;
 class Entity;
 
 class FollowCamera : public Component {

@@ -158,11 +158,10 @@ void cylinder(Model& m, V3 c, int axis, double radius, double length, int segmen
     }
 }
 
-// A gabled roof over a `size` footprint (x by z) from `base` up by `size.y`, its ridge along the
-// longer side.
-void gable(Model& m, V3 base, V3 size, const std::string& colour) {
+// A gabled roof over a `size` footprint (x by z) from `base` up by `size.y`, its ridge along x
+// or along z.
+void gable(Model& m, V3 base, V3 size, const std::string& colour, bool along_x) {
     const V3 h = size * 0.5;
-    const bool along_x = size.x >= size.z;
     const V3 inside = base + V3{0, size.y * 0.3, 0};
     V3 corner[4] = {base + V3{-h.x, 0, -h.z}, base + V3{h.x, 0, -h.z}, base + V3{h.x, 0, h.z}, base + V3{-h.x, 0, h.z}};
     V3 r0 = along_x ? base + V3{-h.x, size.y, 0} : base + V3{0, size.y, -h.z};
@@ -361,7 +360,7 @@ Model block(const std::string& wall, int floors, int columns, const std::string&
 Model house(const std::string& wall, const std::string& roof) {
     Model m;
     box(m, {0, -0.5 + 0.3, 0}, {1, 0.6, 1}, wall);
-    gable(m, {0, 0.1, 0}, {1.08, 0.4, 1.08}, roof);
+    gable(m, {0, 0.1, 0}, {1.08, 0.4, 1.08}, roof, true);
     panel(m, {0, -0.35, 0.5}, {0, 0, 1}, 0.16, 0.3, "door");
     for (int s : {-1, 1}) {
         panel(m, {s * 0.3, -0.18, 0.5}, {0, 0, 1}, 0.18, 0.16, "window");
@@ -369,6 +368,55 @@ Model house(const std::string& wall, const std::string& roof) {
         panel(m, {0.5, -0.18, s * 0.25}, {1, 0, 0}, 0.18, 0.16, "window");
         panel(m, {-0.5, -0.18, s * 0.25}, {-1, 0, 0}, 0.18, 0.16, "window");
     }
+    return m;
+}
+
+// Windows `w` x `h` spaced along a wall: `count` of them centred on `c`, `step` apart along `along`.
+void window_row(Model& m, V3 c, V3 out, V3 along, int count, double step, double w, double h, const std::string& colour) {
+    for (int k = 0; k < count; ++k) panel(m, c + along * ((k - (count - 1) * 0.5) * step), out, w, h, colour);
+}
+
+// The animal pen's barn about its foot: walls 12 x 6 x 9 m, a gabled roof with its ridge along
+// z, the wide door on the -z end, a loft window above it.
+Model barn() {
+    Model m;
+    box(m, {0, 3.0, 0}, {12, 6, 9}, "brick");
+    gable(m, {0, 6.0, 0}, {12.6, 3.4, 9.6}, "roof_grey", false);
+    panel(m, {0, 2.0, -4.5}, {0, 0, -1}, 4.0, 4.0, "white");
+    panel(m, {0, 2.0, -4.5}, {0, 0, -1}, 3.4, 3.4, "wood");
+    panel(m, {0, 7.0, -4.5}, {0, 0, -1}, 1.2, 1.0, "window");
+    for (int s : {-1, 1}) window_row(m, {s * 6.0, 3.5, 0}, {static_cast<double>(s), 0, 0}, {0, 0, 1}, 3, 2.6, 1.0, 1.0, "window");
+    return m;
+}
+
+// A shed about its foot: walls 10 x 4 x 6 m under a flat roof, the door on the -z side.
+Model shed() {
+    Model m;
+    box(m, {0, 2.0, 0}, {10, 4, 6}, "brick");
+    bevel_box(m, {0, 4.15, 0}, {10.6, 0.3, 6.6}, 0.08, "roof_grey");
+    panel(m, {0, 1.1, -3.0}, {0, 0, -1}, 1.6, 2.2, "door");
+    for (int s : {-1, 1}) window_row(m, {s * 3.0, 2.4, -3.0}, {0, 0, -1}, {1, 0, 0}, 2, 1.6, 1.0, 0.9, "window");
+    window_row(m, {0, 2.4, 3.0}, {0, 0, 1}, {1, 0, 0}, 4, 2.2, 1.0, 0.9, "window");
+    return m;
+}
+
+// A concrete bunker about its foot: 8 x 2.6 x 5 m, a thick roof, the door on the -z side and
+// slits on the others.
+Model bunker() {
+    Model m;
+    bevel_box(m, {0, 1.3, 0}, {8, 2.6, 5}, 0.15, "concrete");
+    bevel_box(m, {0, 2.75, 0}, {9, 0.3, 6}, 0.1, "roof_grey");
+    panel(m, {0, 1.0, -2.5}, {0, 0, -1}, 1.6, 2.0, "black");
+    window_row(m, {0, 1.9, 2.5}, {0, 0, 1}, {1, 0, 0}, 3, 2.2, 1.2, 0.2, "black");
+    for (int s : {-1, 1}) panel(m, {s * 4.0, 1.9, 0}, {static_cast<double>(s), 0, 0}, 1.2, 0.2, "black");
+    return m;
+}
+
+// A fence post 1 x 1 x 1 (as the box it replaces, which the scenes stretch), its top cut to a point.
+Model fence_post() {
+    Model m;
+    box(m, {0, -0.08, 0}, {1, 0.84, 1}, "wood");
+    bevel_box(m, {0, 0.42, 0}, {1, 0.16, 1}, 0, "wood", {0.3, 0.3, 0});
     return m;
 }
 
@@ -577,6 +625,10 @@ int main(int argc, char** argv) {
     models["gate"] = gate();
     models["flag"] = flag();
     models["post_striped"] = post_striped();
+    models["barn"] = barn();
+    models["shed"] = shed();
+    models["bunker"] = bunker();
+    models["fence_post"] = fence_post();
 
     bool ok = write_palette(dir / "palette.mtl");
     for (const auto& [name, m] : models) {

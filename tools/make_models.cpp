@@ -127,11 +127,12 @@ void bevel_box(Model& m, V3 c, V3 size, double bevel, const std::string& colour,
 void box(Model& m, V3 c, V3 size, const std::string& colour) { bevel_box(m, c, size, 0, colour); }
 
 // A flat panel (a window, a door) just off a wall: `c` on the wall, facing along `out` (a unit
-// axis), `w` wide and `h` tall. Two triangles.
-void panel(Model& m, V3 c, V3 out, double w, double h, const std::string& colour) {
+// axis), `w` wide and `h` tall, `lift` off it (a panel on a panel stands further out). Two
+// triangles.
+void panel(Model& m, V3 c, V3 out, double w, double h, const std::string& colour, double lift = 0.004) {
     const V3 up{0, 1, 0};
     const V3 side = cross(up, out) * (w * 0.5);
-    const V3 p = c + out * 0.004, v = up * (h * 0.5);
+    const V3 p = c + out * lift, v = up * (h * 0.5);
     m.quad(p - side - v, p + side - v, p + side + v, p - side + v, p - out, colour);
 }
 
@@ -383,7 +384,7 @@ Model barn() {
     box(m, {0, 3.0, 0}, {12, 6, 9}, "brick");
     gable(m, {0, 6.0, 0}, {12.6, 3.4, 9.6}, "roof_grey", false);
     panel(m, {0, 2.0, -4.5}, {0, 0, -1}, 4.0, 4.0, "white");
-    panel(m, {0, 2.0, -4.5}, {0, 0, -1}, 3.4, 3.4, "wood");
+    panel(m, {0, 2.0, -4.5}, {0, 0, -1}, 3.4, 3.4, "wood", 0.02);
     panel(m, {0, 7.0, -4.5}, {0, 0, -1}, 1.2, 1.0, "window");
     for (int s : {-1, 1}) window_row(m, {s * 6.0, 3.5, 0}, {static_cast<double>(s), 0, 0}, {0, 0, 1}, 3, 2.6, 1.0, 1.0, "window");
     return m;

@@ -449,10 +449,11 @@ Model fence() {
     return m;
 }
 
-// A kerb 1 x 1 x 1 (as the box it replaces) in red and white stripes along z, its top edge bevelled.
+// A run of kerb stones 20 m long along z from its middle, 0.5 m wide and 0.07 m tall from its
+// foot (low enough that a wheel crossing it does not seem to sink in), red and white by turns.
 Model kerb() {
     Model m;
-    for (int k = 0; k < 2; ++k) bevel_box(m, {0, 0, -0.25 + k * 0.5}, {1, 1, 0.5}, 0.15, k % 2 ? "kerb_white" : "kerb_red");
+    for (int k = 0; k < 10; ++k) box(m, {0, 0.035, -9.0 + k * 2.0}, {0.5, 0.07, 1.96}, k % 2 ? "kerb_white" : "kerb_red");
     return m;
 }
 

@@ -55,11 +55,11 @@ constexpr Colour palette[] = {
     {"siren_red", 1.00, 0.10, 0.10}, {"siren_blue", 0.10, 0.25, 1.00}, {"chrome", 0.85, 0.86, 0.88},
     {"concrete", 0.62, 0.61, 0.58},  {"brick", 0.62, 0.32, 0.24},    {"sandstone", 0.80, 0.68, 0.48},
     {"plaster", 0.86, 0.82, 0.72},   {"window", 0.30, 0.45, 0.60},   {"window_lit", 0.95, 0.85, 0.55},
-    {"roof_red", 0.58, 0.20, 0.14},  {"roof_grey", 0.36, 0.37, 0.40}, {"snow", 0.94, 0.96, 1.00},
+    {"roof_grey", 0.36, 0.37, 0.40}, {"snow", 0.94, 0.96, 1.00},
     {"door", 0.35, 0.22, 0.14},      {"trunk", 0.40, 0.27, 0.16},    {"leaf", 0.24, 0.52, 0.20},
-    {"leaf_dark", 0.12, 0.36, 0.18}, {"leaf_dry", 0.56, 0.54, 0.24}, {"wood", 0.55, 0.38, 0.22},
+    {"wood", 0.55, 0.38, 0.22},
     {"kerb_red", 0.78, 0.16, 0.14},  {"kerb_white", 0.92, 0.92, 0.90}, {"marking", 0.95, 0.95, 0.92},
-    {"marking_yellow", 0.95, 0.80, 0.15}, {"goal", 0.20, 0.85, 0.30}, {"cargo_grey", 0.55, 0.58, 0.56},
+    {"cargo_grey", 0.55, 0.58, 0.56},
     {"metal_dark", 0.30, 0.31, 0.33},
 };
 
@@ -357,21 +357,6 @@ Model block(const std::string& wall, int floors, int columns, const std::string&
     return m;
 }
 
-// A house 1 x 1 x 1 with a gabled roof: walls up to 0.55, the roof above; a door, windows.
-Model house(const std::string& wall, const std::string& roof) {
-    Model m;
-    box(m, {0, -0.5 + 0.3, 0}, {1, 0.6, 1}, wall);
-    gable(m, {0, 0.1, 0}, {1.08, 0.4, 1.08}, roof, true);
-    panel(m, {0, -0.35, 0.5}, {0, 0, 1}, 0.16, 0.3, "door");
-    for (int s : {-1, 1}) {
-        panel(m, {s * 0.3, -0.18, 0.5}, {0, 0, 1}, 0.18, 0.16, "window");
-        panel(m, {s * 0.3, -0.18, -0.5}, {0, 0, -1}, 0.18, 0.16, "window");
-        panel(m, {0.5, -0.18, s * 0.25}, {1, 0, 0}, 0.18, 0.16, "window");
-        panel(m, {-0.5, -0.18, s * 0.25}, {-1, 0, 0}, 0.18, 0.16, "window");
-    }
-    return m;
-}
-
 // Windows `w` x `h` spaced along a wall: `count` of them centred on `c`, `step` apart along `along`.
 void window_row(Model& m, V3 c, V3 out, V3 along, int count, double step, double w, double h, const std::string& colour) {
     for (int k = 0; k < count; ++k) panel(m, c + along * ((k - (count - 1) * 0.5) * step), out, w, h, colour);
@@ -440,15 +425,6 @@ Model pine(const std::string& leaf) {
     return m;
 }
 
-// A fence panel 1 m long (x) and 1 m tall from its foot: two posts and two rails.
-Model fence() {
-    Model m;
-    for (int s : {-1, 1}) box(m, {s * 0.45, 0.5, 0}, {0.08, 1.0, 0.08}, "wood");
-    box(m, {0, 0.75, 0}, {1.0, 0.08, 0.04}, "wood");
-    box(m, {0, 0.35, 0}, {1.0, 0.08, 0.04}, "wood");
-    return m;
-}
-
 // A run of kerb stones 20 m long along z from its middle, 0.5 m wide and 0.07 m tall from its
 // foot (low enough that a wheel crossing it does not seem to sink in), red and white by turns.
 Model kerb() {
@@ -464,31 +440,11 @@ Model marking(const std::string& colour) {
     return m;
 }
 
-// A checkpoint gate: two striped posts 4 m tall and a banner between them, 10 m apart.
-Model gate() {
-    Model m;
-    for (int s : {-1, 1}) {
-        cylinder(m, {s * 5.0, 2.0, 0}, 1, 0.18, 4.0, 8, "white");
-        for (int k = 0; k < 3; ++k) cylinder(m, {s * 5.0, 0.5 + k * 1.3, 0}, 1, 0.2, 0.5, 8, "red");
-    }
-    bevel_box(m, {0, 4.0, 0}, {10.4, 0.8, 0.16}, 0.05, "goal");
-    return m;
-}
-
 // A gate post 1 x 1 x 1 (as the box it replaces, which the scenes stretch): bands of the goal's
 // yellow and white up its length, the edges bevelled.
 Model post_striped() {
     Model m;
     for (int k = 0; k < 4; ++k) bevel_box(m, {0, -0.375 + k * 0.25, 0}, {1, 0.25, 1}, 0.2, k % 2 ? "white" : "yellow");
-    return m;
-}
-
-// A flag on a pole from its foot, 3 m tall.
-Model flag() {
-    Model m;
-    cylinder(m, {0, 1.5, 0}, 1, 0.05, 3.0, 6, "white");
-    box(m, {0.45, 2.65, 0}, {0.8, 0.5, 0.03}, "goal");
-    cylinder(m, {0, 3.03, 0}, 1, 0.09, 0.09, 6, "yellow");
     return m;
 }
 
@@ -609,23 +565,16 @@ int main(int argc, char** argv) {
     models["bus"] = bus();
     models["forklift"] = forklift();
     models["cargo_plane"] = cargo_plane();
-    models["block_concrete"] = block("concrete", 5, 4, "window");
-    models["block_brick"] = block("brick", 4, 3, "window");
-    models["block_sandstone"] = block("sandstone", 3, 3, "window");
-    models["block_plaster"] = block("plaster", 6, 3, "window");
-    models["house_red"] = house("plaster", "roof_red");
-    models["house_snow"] = house("brick", "snow");
-    models["house_sand"] = house("sandstone", "roof_red");
+    // Blocks of 3 to 10 floors, the walls taking turns: a scene picks the one whose floors come
+    // out near 3 m at its height. The tallest have three windows a side, to stay near 250
+    // triangles.
+    const char* walls[] = {"concrete", "brick", "plaster", "sandstone"};
+    for (int floors = 3; floors <= 10; ++floors)
+        models["block_" + std::to_string(floors)] = block(walls[floors % 4], floors, floors >= 9 ? 3 : 4, "window");
     models["tree"] = tree("leaf");
-    models["tree_dry"] = tree("leaf_dry");
-    models["pine"] = pine("leaf_dark");
     models["pine_snow"] = pine("snow");
-    models["fence"] = fence();
     models["kerb"] = kerb();
     models["marking"] = marking("marking");
-    models["marking_yellow"] = marking("marking_yellow");
-    models["gate"] = gate();
-    models["flag"] = flag();
     models["post_striped"] = post_striped();
     models["barn"] = barn();
     models["shed"] = shed();

@@ -544,7 +544,7 @@ int main(int argc, char** argv) {
             bevel_box(m, {0, 1.13, 1.15}, {0.7, 0.12, 1.0}, 0.04, "black");  // the hood scoop
             box(m, {0, 1.101, 0}, {0.3, 0.01, 4.5}, "white");
         } else if (name == "car_jeep") {
-            cylinder(m, {0, 1.05, -2.05}, 2, 0.38, 0.22, 10, "tyre");  // the spare wheel
+            cylinder(m, {0, 1.05, -1.96}, 2, 0.36, 0.16, 10, "tyre");  // the spare wheel
             box(m, {0, 2.04, -0.35}, {1.5, 0.08, 1.9}, "black");
         } else if (name == "car_suv") {
             for (int s : {-1, 1}) box(m, {s * 0.6, 2.1, -0.35}, {0.06, 0.06, 2.2}, "silver");  // the roof rails

@@ -59,7 +59,7 @@ constexpr Colour palette[] = {
     {"door", 0.35, 0.22, 0.14},      {"trunk", 0.40, 0.27, 0.16},    {"leaf", 0.24, 0.52, 0.20},
     {"wood", 0.55, 0.38, 0.22},
     {"kerb_red", 0.78, 0.16, 0.14},  {"kerb_white", 0.92, 0.92, 0.90}, {"marking", 0.95, 0.95, 0.92},
-    {"cargo_grey", 0.55, 0.58, 0.56},
+    {"cargo_grey", 0.55, 0.58, 0.56}, {"flag", 0.95, 0.42, 0.08}, {"crate", 0.74, 0.54, 0.32},
     {"metal_dark", 0.30, 0.31, 0.33},
 };
 
@@ -448,6 +448,34 @@ Model post_striped() {
     return m;
 }
 
+// A pole as the cylinder it replaces (0.5 m round, 2 m tall about its middle, which the scenes
+// stretch): white with bands of the goal's yellow, a cap on top.
+Model pole() {
+    Model m;
+    for (int k = 0; k < 5; ++k) cylinder(m, {0, -0.8 + k * 0.4, 0}, 1, 0.5, 0.4, 8, k % 2 ? "yellow" : "white");
+    return m;
+}
+
+// A flag as the box it replaces (1 x 1 x 1 about its middle, stretched by the scenes), its cloth
+// in three panels that lean by turns, as if it flew.
+Model pennant() {
+    Model m;
+    for (int k = 0; k < 3; ++k)
+        bevel_box(m, {-0.333 + k * 0.333, 0, (k % 2 ? 0.5 : -0.5) * 1.0}, {0.34, 1.0 - k * 0.1, 1.0}, 0, "flag", {1, 1, 0});
+    return m;
+}
+
+// A crate's load as the box it replaces (1 x 1 x 1 about its middle): boards with a frame.
+Model crate() {
+    Model m;
+    bevel_box(m, {}, {1, 1, 1}, 0.06, "crate");
+    for (int s : {-1, 1}) {
+        panel(m, {0, 0, s * 0.5}, {0, 0, static_cast<double>(s)}, 0.96, 0.08, "wood");
+        panel(m, {s * 0.5, 0, 0}, {static_cast<double>(s), 0, 0}, 0.96, 0.08, "wood");
+    }
+    return m;
+}
+
 // ---- output ----
 
 std::string num(double v) {
@@ -580,6 +608,9 @@ int main(int argc, char** argv) {
     models["shed"] = shed();
     models["bunker"] = bunker();
     models["fence_post"] = fence_post();
+    models["pole"] = pole();
+    models["pennant"] = pennant();
+    models["crate"] = crate();
 
     bool ok = write_palette(dir / "palette.mtl");
     for (const auto& [name, m] : models) {

@@ -476,6 +476,15 @@ Model crate() {
     return m;
 }
 
+// A boulder or a bush as the sphere it replaces (1 m across about its middle, stretched by the
+// scenes): a faceted lump of two frustums, its top turned against its foot.
+Model lump(const std::string& colour) {
+    Model m;
+    cylinder(m, {0, -0.3, 0}, 1, 0.42, 0.4, 7, colour, 0.5);
+    cylinder(m, {0, 0.2, 0}, 1, 0.5, 0.6, 7, colour, 0.22, pi / 7);
+    return m;
+}
+
 // ---- output ----
 
 std::string num(double v) {
@@ -611,6 +620,8 @@ int main(int argc, char** argv) {
     models["pole"] = pole();
     models["pennant"] = pennant();
     models["crate"] = crate();
+    models["rock"] = lump("sandstone");
+    models["bush"] = lump("leaf");
 
     bool ok = write_palette(dir / "palette.mtl");
     for (const auto& [name, m] : models) {

@@ -95,6 +95,8 @@ int GlRenderer::upload(const MeshData& data, bool two_sided) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
     for (GLuint a = 3; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -111,7 +113,7 @@ int GlRenderer::mesh_for(std::string_view name) {
     if (!data) {
         std::string error = "is neither a primitive nor an OBJ file";
         if (name.ends_with(".obj"))
-            if (const auto file = AssetFiles(scenes_dir_).check(name, AssetKind::mesh, error)) data = load_obj(*file, error);
+            data = load_obj(AssetFiles(scenes_dir_), name, error);
         if (!data) {
             log_.warning("mesh \"" + std::string(name) + "\" " + error + "; a box is drawn instead");
             const int box = mesh_ids_.find("box")->second;

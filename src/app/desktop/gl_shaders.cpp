@@ -17,6 +17,7 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in mat4 i_model;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_uv;
+layout(location = 9) in vec3 a_color;
 uniform mat4 u_view_proj;
 uniform vec3 u_camera;
 uniform vec3 u_light_dir;
@@ -50,7 +51,8 @@ void main() {
     // Exact for the axis-aligned normals of boxes under any scale; close enough elsewhere.
     vec3 n = normalize(mat3(i_model) * a_normal);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
-    vec4 albedo = i_color;
+    // The vertex's palette colour (white but on coloured models) under the renderer's tint.
+    vec4 albedo = vec4(i_color.rgb * a_color, i_color.a);
     v_color = vec4(albedo.rgb * mix(u_ground_ambient, u_ambient, n.y * 0.5 + 0.5), albedo.a);
     v_sun = albedo.rgb * u_light_color * diffuse;
 #ifdef SHADOWS

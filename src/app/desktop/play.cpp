@@ -222,7 +222,8 @@ public:
                 << static_cast<double>(scene_frames_ - 1) / span << " frames per second ("
                 << renderer_->last_frame().draw_calls << " draw calls, " << renderer_->last_frame().instances << " instances, "
                 << renderer_->last_frame().triangles << " triangles, " << renderer_->last_frame().culled
-                << " left out of view in the last; graphics quality " << renderer_->quality_level() << ")\n";
+                << " left out of view, " << renderer_->last_frame().shadow_casters << " shadow casters in the last; graphics quality "
+                << renderer_->quality_level() << ")\n";
     }
 
     const UiLayer& ui() const { return *ui_; }

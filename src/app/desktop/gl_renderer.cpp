@@ -283,7 +283,8 @@ void GlRenderer::collect(const Scenes& scenes, const Frustum& view, const Frustu
         // Material vectors the shader knows: a tint and a scrolling offset.
         if (m.has_vector("_Color")) color *= m.get_vector("_Color");
         if (m.has_vector("_Offset")) offset += glm::vec2(m.get_vector("_Offset"));
-        const glm::mat4 model = r.transform().world_matrix();
+        // Where the entity is drawn: between its last two physics steps.
+        const glm::mat4 model = r.game().drawn_poses().matrix(r.transform());
         const Sphere sphere = world_sphere(meshes_[static_cast<std::size_t>(mesh)].bounds, model);
         // Opaque renderers in the light's view cast shadows, seen or not: a wall behind the
         // camera still shades the road ahead.

@@ -16,6 +16,7 @@
 #include "engine/render/frustum.h"
 #include "engine/render/light.h"
 #include "engine/render/terrain_lod.h"
+#include "game/state/PlayerSettings.h"
 
 namespace rb {
 namespace {
@@ -235,11 +236,22 @@ TEST(GraphicsQuality, LowTurnsShadowsAndSmoothingOffAndEachLevelUpDrawsAtLeastAs
     EXPECT_FALSE(low.smooth_edges);
     EXPECT_GT(medium.shadow_map, 0);
     EXPECT_TRUE(high.smooth_edges);
+    // The default keeps shadows and smoothing; a scene drawn smaller than the window is scaled
+    // up only by the smoothing pass, so a level without it draws at the window's size.
+    const GlRenderer::Quality standard = GlRenderer::quality(PlayerSettings{}.quality);
+    EXPECT_GT(standard.shadow_map, 0);
+    EXPECT_TRUE(standard.smooth_edges);
+    for (const GlRenderer::Quality& q : {low, medium, high}) {
+        EXPECT_GT(q.scene_scale, 0.5f);
+        EXPECT_LE(q.scene_scale, 1.0f);
+        if (!q.smooth_edges) {
+            EXPECT_EQ(q.scene_scale, 1.0f);
+        }
+    }
     for (const auto& [lower, higher] : {std::pair{low, medium}, std::pair{medium, high}}) {
         EXPECT_LE(lower.shadow_map, higher.shadow_map);
         EXPECT_LE(lower.shadow_range, higher.shadow_range);
         EXPECT_LE(lower.terrain_detail, higher.terrain_detail);
-        EXPECT_LE(lower.soft_shadows, higher.soft_shadows);
     }
     // A stored level out of range is the nearest one.
     EXPECT_EQ(GlRenderer::quality(-3).shadow_map, low.shadow_map);

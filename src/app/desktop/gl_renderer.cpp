@@ -221,7 +221,7 @@ unsigned GlRenderer::program(Variant variant, Shadows shadows) {
     if (p.id || lit_failed_[variant][shadows]) return p.id;
     static constexpr const char* variant_defines[variants] = {"", "#define TEXTURED 1\n", "#define TEXTURED 1\n#define TERRAIN 1\n",
                                                              "#define TEXTURED 1\n#define TERRAIN 1\n#define COARSE_COPY 1\n"};
-    static constexpr const char* shadow_defines[shadow_kinds] = {"", "#define SHADOWS 1\n", "#define SHADOWS 1\n#define SOFT_SHADOWS 1\n"};
+    static constexpr const char* shadow_defines[shadow_kinds] = {"", "#define SHADOWS 1\n"};
     if (!link_program(p, ShaderKind::lit, std::string(variant_defines[variant]) + shadow_defines[shadows], build_error_)) {
         // Once: the batches that need it are left out from then on.
         lit_failed_[variant][shadows] = true;
@@ -256,9 +256,9 @@ void GlRenderer::set_uniforms(const GlProgram& p) const {
 
 GlRenderer::Quality GlRenderer::quality(int level) {
     switch (std::clamp(level, 0, 2)) {
-    case 0: return {0, false, 0.0f, false, false, 0.5f};
-    case 1: return {1024, false, 50.0f, false, true, 0.75f};
-    default: return {2048, true, 60.0f, true, true, 1.0f};
+    case 0: return {0, 0.0f, false, false, 0.5f, 1.0f};
+    case 1: return {1024, 50.0f, false, true, 0.75f, 1.0f};
+    default: return {1024, 50.0f, true, false, 1.0f, 0.75f};
     }
 }
 
@@ -445,8 +445,12 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
 
     const bool shadowed = want_shadows && !casters_.empty() && shadow_target_.begin(quality_.shadow_map);
     if (shadowed) draw_shadows(shadow.view_proj);
-    if (!quality_.smooth_edges || !scene_target_.begin(width, height)) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    clear(camera.background, width, height);
+    // Smoothed, the scene may be drawn smaller and scaled up to the window by the pass.
+    const int picture_width = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * quality_.scene_scale)));
+    const int picture_height = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * quality_.scene_scale)));
+    const bool smoothed = quality_.smooth_edges && scene_target_.begin(picture_width, picture_height);
+    if (!smoothed) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    clear(camera.background, smoothed ? picture_width : width, smoothed ? picture_height : height);
 
     FrameUniforms& f = frame_;
     f.view_proj = view_proj;
@@ -470,7 +474,7 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowed ? shadow_target_.texture() : 0);
     glActiveTexture(GL_TEXTURE0);
-    const Shadows shadow_kind = !shadowed ? no_shadows : quality_.soft_shadows ? soft_shadows : hard_shadows;
+    const Shadows shadow_kind = shadowed ? with_shadows : no_shadows;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -539,7 +543,7 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    scene_target_.resolve();
+    scene_target_.resolve(width, height);
 }
 
 }  // namespace rb

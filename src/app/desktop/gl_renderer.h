@@ -7,7 +7,7 @@
 // are drawn together in one instanced call; colours, texture placement and material vectors
 // travel per instance. The per-frame lists keep their capacity, so a steady scene allocates
 // nothing while it draws. The graphics quality (0 low, 1 medium, 2 high) sets the shadows'
-// size and softness, the anti-aliasing pass and the terrain's detail.
+// reach, the anti-aliasing pass with the size the scene is drawn at, and the terrain's detail.
 
 #include <cstdint>
 #include <filesystem>
@@ -57,11 +57,11 @@ public:
     // What the graphics setting changes; `quality` picks one of three.
     struct Quality {
         int shadow_map = 0;          // texels square; 0: no shadows
-        bool soft_shadows = false;   // four filtered lookups instead of one
         float shadow_range = 0.0f;   // m of the view the shadows cover
         bool smooth_edges = false;   // the anti-aliasing pass
         bool coarse_copy = false;    // the terrain's far texture blend
         float terrain_detail = 1.0f; // below 1: coarser terrain at every distance
+        float scene_scale = 1.0f;    // of the window's width and height the scene is drawn at, when smoothed
     };
     static Quality quality(int level);
     // From the player's settings, before a frame; out-of-range levels are taken as the nearest.
@@ -115,9 +115,9 @@ private:
     using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
     // The lit programs: plain, textured, terrain (with its coarse copy or not), each without and
-    // with shadows, soft or not. Each is built the first time a frame needs it.
+    // with shadows. Each is built the first time a frame needs it.
     enum Variant { plain, textured, terrain, terrain_coarse, variants };
-    enum Shadows { no_shadows, hard_shadows, soft_shadows, shadow_kinds };
+    enum Shadows { no_shadows, with_shadows, shadow_kinds };
     struct Lighting {
         glm::vec3 direction, colour, sky, ground, zenith;
         bool sun;  // the scene has a light: a sky, and shadows

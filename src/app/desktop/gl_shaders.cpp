@@ -82,21 +82,15 @@ uniform vec4 u_fog_color;
 uniform highp sampler2DShadow u_shadow_map;
 uniform vec2 u_shadow;  // a texel of the map, depth bias
 in vec3 v_shadow;
-// 1 in the sun, 0 in shadow. Each lookup compares four texels and blends them (the map filters
-// linearly); the soft variant averages four such lookups a texel apart. Toward the edge of the
+// 1 in the sun, 0 in shadow. The one lookup compares the four nearest texels and blends them
+// (the map filters linearly), which softens the edge by a texel. Toward the edge of the
 // map the shadow fades out rather than stopping at a line.
 float sunlit() {
     vec3 p = vec3(v_shadow.xy, v_shadow.z - u_shadow.y);
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     float fade = smoothstep(0.8, 1.0, max(edge.x, edge.y));
     if (fade >= 1.0 || p.z > 1.0) return 1.0;
-#ifdef SOFT_SHADOWS
-    float t = u_shadow.x;
-    float s = 0.25 * (texture(u_shadow_map, p + vec3(-t, -t, 0.0)) + texture(u_shadow_map, p + vec3(t, -t, 0.0)) +
-                      texture(u_shadow_map, p + vec3(-t, t, 0.0)) + texture(u_shadow_map, p + vec3(t, t, 0.0)));
-#else
     float s = texture(u_shadow_map, p);
-#endif
     return mix(s, 1.0, fade);
 }
 #endif

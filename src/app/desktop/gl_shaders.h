@@ -15,7 +15,7 @@ struct GlProgram {
 };
 
 enum class ShaderKind {
-    lit,     // renderers and terrain: defines TEXTURED, TERRAIN (COARSE_COPY), SHADOWS (SOFT_SHADOWS)
+    lit,     // renderers and terrain: defines TEXTURED, TERRAIN (COARSE_COPY), SHADOWS
     depth,   // the shadow map's pass: positions only
     sky,     // a triangle over the screen behind everything: the sky's gradient and the sun
 };

@@ -55,38 +55,23 @@ void main() {
 }
 )";
 
-// The pixel and its four diagonal neighbours, read unfiltered, give the neighbourhood's
-// brightness range; only where that range is wide (an edge) are two pairs of filtered lookups
-// along the edge blended in, the wider pair kept unless it overshoots the range. Most pixels
-// are no edge and cost five plain reads.
+// The pixel's filtered lookup and how its brightness changes toward the next pixels (the
+// rasteriser shades pixels in 2 x 2 blocks, so that difference comes free) give the direction
+// along an edge; two filtered lookups along it, either side of the pixel, are its colour. On flat
+// ground the direction is near zero and the pair falls on the pixel itself, so no branch is
+// needed (a software rasteriser runs both sides of one for every pixel anyway). The picture may
+// be smaller than the window: the filtered lookups scale it up as they smooth it.
 constexpr const char* smooth_fragment = R"(
 uniform sampler2D u_picture;
-uniform vec2 u_texel;
+uniform vec2 u_texel;  // one texel of the picture
 in vec2 v_uv;
 out vec4 out_color;
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    ivec2 at = ivec2(gl_FragCoord.xy);
-    ivec2 last = textureSize(u_picture, 0) - 1;
-    vec3 centre = texelFetch(u_picture, at, 0).rgb;
-    float nw = luma(texelFetch(u_picture, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).rgb);
-    float ne = luma(texelFetch(u_picture, clamp(at + ivec2(1, 1), ivec2(0), last), 0).rgb);
-    float sw = luma(texelFetch(u_picture, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).rgb);
-    float se = luma(texelFetch(u_picture, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb);
-    float m = luma(centre);
-    float lo = min(m, min(min(nw, ne), min(sw, se)));
-    float hi = max(m, max(max(nw, ne), max(sw, se)));
-    if (hi - lo < max(0.05, hi * 0.125)) {
-        out_color = vec4(centre, 1.0);
-        return;
-    }
-    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * u_texel;
-    vec3 a = 0.5 * (texture(u_picture, v_uv - dir / 6.0).rgb + texture(u_picture, v_uv + dir / 6.0).rgb);
-    vec3 b = 0.5 * a + 0.25 * (texture(u_picture, v_uv - dir * 0.5).rgb + texture(u_picture, v_uv + dir * 0.5).rgb);
-    float lb = luma(b);
-    out_color = vec4(lb < lo || lb > hi ? a : b, 1.0);
+    vec3 c = texture(u_picture, v_uv).rgb;
+    float l = dot(c, vec3(0.299, 0.587, 0.114));
+    vec2 dir = vec2(-dFdy(l), dFdx(l));
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + max(l * 0.0625, 1.0 / 256.0)), vec2(-8.0), vec2(8.0)) * (u_texel / 6.0);
+    out_color = vec4(0.5 * (texture(u_picture, v_uv - dir).rgb + texture(u_picture, v_uv + dir).rgb), 1.0);
 }
 )";
 
@@ -151,11 +136,11 @@ bool SceneTarget::begin(int width, int height) {
     return true;
 }
 
-void SceneTarget::resolve() {
+void SceneTarget::resolve(int window_width, int window_height) {
     if (!active_) return;
     active_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width_, height_);
+    glViewport(0, 0, window_width, window_height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -24,10 +24,11 @@ private:
     int resolution_ = 0;
 };
 
-// The scene drawn into a picture of the window's size, then copied into the window through an
-// edge-smoothing pass (fast approximate anti-aliasing: where the brightness changes sharply,
-// the pixel is blended along the edge's direction). On software GL this costs a fraction of
-// what multisampling does, which runs every pixel shader once per sample.
+// The scene drawn into a picture of the window's size or smaller, then copied into the window
+// through an edge-smoothing pass (fast approximate anti-aliasing: where the brightness changes
+// sharply, the pixel is blended along the edge's direction) that scales it up on the way. On
+// software GL this costs a fraction of what multisampling does, which runs every pixel shader
+// once per sample, and a smaller picture saves in every pixel shader of the scene.
 class SceneTarget {
 public:
     SceneTarget() = default;
@@ -40,8 +41,9 @@ public:
     // Draws go to the picture of width x height from here; false (and draws go to the window)
     // when it cannot be made.
     bool begin(int width, int height);
-    // Smooths the picture into the window, which is bound again after; nothing without a begin.
-    void resolve();
+    // Smooths the picture into the whole window (window_width x window_height pixels), which is
+    // bound again after; nothing without a begin.
+    void resolve(int window_width, int window_height);
 
 private:
     void release();

@@ -47,6 +47,7 @@ const builds = ["native", ...modules.map((_, i) => `node${i + 1}`)];
 
 const work = mkdtempSync(join(tmpdir(), "roadbound-bench-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
+for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(1));
 
 // A scenario runs against the project's scenes, or the folder its first line names.
 function simArgs(file) {

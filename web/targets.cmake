@@ -32,5 +32,7 @@ add_executable(roadbound_node app/web/main_node.cpp)
 target_link_libraries(roadbound_node PRIVATE app rb_warnings)
 target_link_options(roadbound_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=4MB ${web_optimise_flags}
-                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/node_environment.js")
-set_property(TARGET roadbound_node APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_environment.js)
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/node_environment.js"
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/node_tiering.js")
+set_property(TARGET roadbound_node APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_environment.js
+             ${PROJECT_SOURCE_DIR}/web/node_tiering.js)

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -26,20 +28,33 @@ constexpr float frame_time = 1.0f / 60.0f;
 constexpr float kmh = 1.0f / 3.6f;  // [m/s] in one km/h
 
 // The play scene's template `name`, alone on a plain of 4 km square.
-class VehicleFeel : public ::testing::TestWithParam<const char*> {
+// A template's name, and the most seconds it may take from rest to 100 km/h on full throttle.
+struct Feel {
+    const char* name;
+    float to_100;
+};
+
+void PrintTo(const Feel& f, std::ostream* os) { *os << f.name; }
+
+class VehicleFeel : public ::testing::TestWithParam<Feel> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.ok());
         nlohmann::json play;
         std::ifstream(ROADBOUND_SCENES_DIR "/play.json") >> play;
-        ASSERT_TRUE(play["templates"].contains(GetParam())) << GetParam();
+        ASSERT_TRUE(play["templates"].contains(GetParam().name)) << GetParam().name;
         nlohmann::json scene;
-        scene["templates"][GetParam()] = play["templates"][GetParam()];
+        scene["templates"][GetParam().name] = play["templates"][GetParam().name];
         scene["entities"] = nlohmann::json::array(
             {{{"name", "Ground"},
               {"position", {0, -0.5, 0}},
               {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {4000, 1, 4000}}}}}}}},
-             {{"name", "Car"}, {"template", GetParam()}, {"position", {0, 0.2, -1500}}}});
+             {{"name", "Car"}, {"template", GetParam().name}, {"position", {0, 0.2, -1500}}}});
+        // The clips and models the templates name are the game's own.
+        for (const char* folder : {"sounds", "models", "textures"})
+            if (std::filesystem::exists(std::filesystem::path(ROADBOUND_SCENES_DIR) / folder))
+                std::filesystem::copy(std::filesystem::path(ROADBOUND_SCENES_DIR) / folder, temp_.path() / folder,
+                                      std::filesystem::copy_options::recursive);
         std::ofstream(temp_.file("build.json")) << R"({ "scenes": ["flat.json"] })";
         std::ofstream(temp_.file("flat.json")) << scene.dump();
         scenes_.read(temp_.path().c_str());
@@ -86,13 +101,13 @@ protected:
 };
 
 TEST_P(VehicleFeel, ReachesAHundredInAFewSecondsAndTopsOutThroughItsGears) {
-    const float to_100 = time_to(100 * kmh, 15);
-    std::printf("%s: 0-100 km/h in %.2f s\n", GetParam(), to_100);
+    const float to_100 = time_to(100 * kmh, 20);
+    std::printf("%s: 0-100 km/h in %.2f s\n", GetParam().name, to_100);
     EXPECT_GT(to_100, 2.0f);
-    EXPECT_LT(to_100, 7.0f);
+    EXPECT_LT(to_100, GetParam().to_100);
     run(25);
     const float top = vehicle().forward_speed();
-    std::printf("%s: top speed %.1f km/h of max_speed %.1f, gear %d\n", GetParam(), top * 3.6f, vehicle().max_speed * 3.6f,
+    std::printf("%s: top speed %.1f km/h of max_speed %.1f, gear %d\n", GetParam().name, top * 3.6f, vehicle().max_speed * 3.6f,
                 vehicle().gear());
     EXPECT_GT(top, vehicle().max_speed * 0.85f);
     EXPECT_LT(top, vehicle().max_speed + 1.0f);
@@ -112,7 +127,7 @@ TEST_P(VehicleFeel, BrakingFromAHundredDipsTheNoseAndStopsIt) {
         t += frame_time;
     }
     const float distance = car().transform().position().z - from;
-    std::printf("%s: 100-0 km/h in %.2f s over %.1f m, nose down %.2f degrees\n", GetParam(), t, distance, most_dip_);
+    std::printf("%s: 100-0 km/h in %.2f s over %.1f m, nose down %.2f degrees\n", GetParam().name, t, distance, most_dip_);
     EXPECT_LT(t, 5.0f);
     EXPECT_LT(distance, 70.0f);
     EXPECT_GT(most_dip_, 0.4f);
@@ -124,7 +139,7 @@ TEST_P(VehicleFeel, AHardTurnAtSpeedSlidesTheTyresButKeepsItOnItsWheels) {
     most_slip_ = 0;
     game_->input().set_axis("Horizontal", 1);
     run(3);
-    std::printf("%s: full lock at 80 km/h: slide %.2f, lowest up %.2f\n", GetParam(), most_slip_, lowest_up_);
+    std::printf("%s: full lock at 80 km/h: slide %.2f, lowest up %.2f\n", GetParam().name, most_slip_, lowest_up_);
     EXPECT_GT(most_slip_, 0.05f);        // the tyres gave
     EXPECT_GT(lowest_up_, 0.8f);         // not tipped over
     EXPECT_GT(car().transform().up().y, 0.95f);
@@ -135,6 +150,7 @@ TEST_P(VehicleFeel, AHardTurnAtSpeedSlidesTheTyresButKeepsItOnItsWheels) {
     EXPECT_LT(vehicle().slip(), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayScene, VehicleFeel, ::testing::Values("Vehicle"));
+INSTANTIATE_TEST_SUITE_P(PlayScene, VehicleFeel, ::testing::Values(Feel{"Vehicle", 6}),
+                         [](const ::testing::TestParamInfo<Feel>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -284,29 +284,15 @@ private:
         steps_.press(in.pressed_code);
     }
 
-    // A script's own frame, run by the window for a press; under an ad card only the window's.
-    void step(Game& game) {
-        if (cards_.showing()) {
-            framed(game);
-            return;
-        }
-        const float dt = run_->frame_time(1.0f / 60.0f);
-        game.frame(dt);
-        run_->framed(dt);
-        framed(game);
-    }
-
-    // A scripted press: down for one frame, up the next, at `at` (window pixels).
+    // A scripted press at `at` (window pixels): down and up between two game frames, as a tap
+    // within one frame, so a script's clicks take no game time, as they take none headless, and
+    // a script plays the same game in the window as in the simulator.
     void press_at(const glm::vec2& at) {
         // One pointer: a hold let go of since the last frame comes up where it was first.
-        if (mapper_.pointers().primary_down) {
-            mapper_.script_pointer(mapper_.pointers().primary, false);
-            step(*game_);
-        }
+        if (mapper_.pointers().primary_down) mapper_.script_pointer(mapper_.pointers().primary, false);
         mapper_.script_pointer(at, true);
-        step(*game_);
         mapper_.script_pointer(at, false);
-        step(*game_);
+        framed(*game_);
         mapper_.release_script_pointer();
     }
 

@@ -129,9 +129,9 @@ void Vehicle::hold_tyres(RaycastWheels& v) {
         v.set_grip(i, c.touching && c.grip < 1.0f ? base * std::clamp(slide_grip, 0.0f, 1.0f) : base);
         // The bar between an axle's left and right wheels pushes up the side that is pressed in
         // more and down the other: a torque about the forward axis.
-        if (i % 2 == 1) {
+        // (The wheels list may have been rewritten since the rig was made: pairs past its end have no bar.)
+        if (const auto l = static_cast<std::size_t>(i - 1), r = static_cast<std::size_t>(i); i % 2 == 1 && r < wheels.size()) {
             const WheelContact left = v.contact(i - 1);
-            const auto l = static_cast<std::size_t>(i - 1), r = static_cast<std::size_t>(i);
             const float force = anti_roll * mass * (left.compression - c.compression);
             roll += force * (wheels[l].x - wheels[r].x);
         }

@@ -23,8 +23,11 @@ void Speedometer::start() {
 void Speedometer::update() {
     const CollissionController* player = CollissionController::instance.get();
     const Vehicle* vehicle = player ? player->entity().get_component<Vehicle>() : nullptr;
+    bool covered = false;
+    for (const Ref<Entity>& panel : covers)
+        if (const Entity* p = panel.get(); p && p->active_in_scene()) covered = true;
     std::int32_t kmh = -1;
-    if (vehicle && vehicle->enabled() && vehicle->entity().active_in_scene()) {
+    if (!covered && vehicle && vehicle->enabled() && vehicle->entity().active_in_scene()) {
         const float speed = std::fabs(vehicle->forward_speed()) * kmh_per_ms;
         // A body flung beyond any driving speed (or not a number) shows the most the dial holds.
         kmh = speed < static_cast<float>(most_shown) ? static_cast<std::int32_t>(speed + 0.5f) : most_shown;
@@ -46,6 +49,7 @@ void Speedometer::update() {
 void Speedometer::describe(Describe<Speedometer>& d) {
     d.field<&Speedometer::speedText>("speedText");
     d.field<&Speedometer::unitText>("unitText");
+    d.field<&Speedometer::covers>("covers");
 }
 
 }  // namespace rb

@@ -1,9 +1,10 @@
 #pragma once
 // The HUD's speedometer: the speed of the vehicle the player drives (the entity of
 // CollissionController::instance) in whole km/h, forward or back; blank while the player drives
-// none (on foot, or a load being lifted).
+// none (on foot, or a load being lifted), and while a panel that would cover it is up.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/registry.h"
 #include "engine/ui/label.h"
@@ -14,6 +15,7 @@ class Speedometer : public Component {
 public:
     Ref<Label> speedText;  // the number
     Ref<Label> unitText;   // "km/h", hidden with the number
+    std::vector<Ref<Entity>> covers;  // panels (pause, level end) it is blank under while they show
 
     // Before the first frame: room for the longest number, so showing one never allocates.
     void start() override;

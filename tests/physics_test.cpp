@@ -532,6 +532,42 @@ TEST_F(Physics, RaycastFindsTheClosestSolidColliderAndSkipsTriggers) {
     }
 }
 
+// A swept sphere meets what passes within its radius of its path, where a ray along the same
+// path would not: beside the crate's edge it stops on the edge, the ray goes on to the ground.
+TEST_F(Physics, SphereCastMeetsWhatPassesWithinItsRadius) {
+    open(ray_scene);
+    frame();
+    struct Case {
+        glm::vec3 from;
+        float radius;
+        const char* ignore;
+        const char* hit;  // null: nothing
+        float distance;   // how far the centre went
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, 0.5f, nullptr, "Crate", 7.5f},        // onto the crate's top, through the trigger mist
+        {{1.3f, 10, 0}, 0.5f, nullptr, "Crate", 7.6f},     // its edge, 0.3 m from the path
+        {{0, 10, 0}, 0.5f, "Crate", "Ground", 9.5f},       // the crate ignored
+        {{5, 10, 0}, 0.2f, nullptr, "Top", 7.3f},          // a part of a compound body
+        {{0, 10, 0}, 0.0f, nullptr, nullptr, 0},           // no radius
+    };
+    for (const Case& c : cases) {
+        const Entity* ignore = c.ignore ? &entity(c.ignore) : nullptr;
+        const auto hit = physics().sphere_cast(c.from, {0, -1, 0}, c.radius, 20, ignore);
+        if (!c.hit) {
+            EXPECT_FALSE(hit) << "radius " << c.radius;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.hit;
+        EXPECT_EQ(hit->collider->entity().name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 0.03f) << c.hit;  // Bullet stops a little short
+    }
+    const auto ray = physics().raycast({1.3f, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(ray);
+    EXPECT_EQ(ray->collider->entity().name(), "Ground");
+    EXPECT_FALSE(physics().sphere_cast({0, 10, 0}, {0, 0, 0}, 0.5f, 20));
+}
+
 // A convex mesh collider is its points' hull placed at its center like the primitives: a
 // dynamic body may carry it, it rests and is hit where its mesh is (within Bullet's margin).
 TEST(PhysicsConvexMesh, HullRestsAndIsHitWhereItsMeshIs) {

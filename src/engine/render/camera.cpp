@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/entity.h"
+#include "engine/game.h"
 #include "engine/scenes.h"
 
 namespace rb {
@@ -15,9 +16,10 @@ namespace rb {
 glm::mat4 Camera::view_matrix() const {
     // The engine's axes are left-handed (+x right, +y up, +z forward), so the view and the
     // projection are the left-handed ones: +x stays on the right of the picture.
-    const Transform& t = transform();
-    const glm::vec3 eye = t.position();
-    return glm::lookAtLH(eye, eye + t.forward(), t.up());
+    // Drawn where it is drawn this frame (see DrawnPoses), which a follow camera places.
+    const DrawnPoses::Pose drawn = game().drawn_poses().pose(transform());
+    const glm::vec3 eye = drawn.position;
+    return glm::lookAtLH(eye, eye + drawn.rotation * glm::vec3(0, 0, 1), drawn.rotation * glm::vec3(0, 1, 0));
 }
 
 glm::mat4 Camera::projection_matrix(float aspect) const {

@@ -28,7 +28,8 @@ constexpr float frame_time = 1.0f / 60.0f;
 constexpr float kmh = 1.0f / 3.6f;  // [m/s] in one km/h
 
 // The play scene's template `name`, alone on a plain of 4 km square.
-// A template's name, and the most seconds it may take from rest to 100 km/h on full throttle.
+// A template's name, and the most seconds it may take from rest to 100 km/h on full throttle
+// (the cars a few; the van and the truck, heavy and slow by design, more).
 struct Feel {
     const char* name;
     float to_100;
@@ -150,7 +151,10 @@ TEST_P(VehicleFeel, AHardTurnAtSpeedSlidesTheTyresButKeepsItOnItsWheels) {
     EXPECT_LT(vehicle().slip(), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayScene, VehicleFeel, ::testing::Values(Feel{"Vehicle", 6}),
+INSTANTIATE_TEST_SUITE_P(PlayScene, VehicleFeel,
+                         ::testing::Values(Feel{"Vehicle", 6}, Feel{"Hatchback", 6.5f}, Feel{"Pickup", 7}, Feel{"Suv", 7},
+                                           Feel{"SportsCar", 5}, Feel{"Van", 9}, Feel{"Jeep", 7}, Feel{"Taxi", 6.5f},
+                                           Feel{"Police", 5.5f}, Feel{"Truck", 14}, Feel{"MuscleCar", 5}),
                          [](const ::testing::TestParamInfo<Feel>& info) { return std::string(info.param.name); });
 
 }  // namespace

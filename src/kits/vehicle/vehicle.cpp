@@ -169,7 +169,7 @@ void Vehicle::physics_step() {
         if (speed < max_speed) engine = push * throttle;
     } else if (throttle < 0.0f) {
         if (speed > reverse_below) brake = brake_force * -throttle;
-        else if (-speed < max_speed) engine = push * throttle;
+        else if (-speed < std::min(max_speed, reverse_speed)) engine = push * throttle;
     } else if (std::fabs(speed) > reverse_below) {
         brake = brake_force * std::clamp(engine_braking, 0.0f, 1.0f);
     }
@@ -237,6 +237,7 @@ void Vehicle::check(SceneCheck& report) const {
     if (!(air_drag >= 0.0f)) report.error("/air_drag", "air_drag cannot be negative");
     if (!(engine_braking >= 0.0f && engine_braking <= 1.0f)) report.error("/engine_braking", "engine_braking is a share from 0 to 1");
     if (!(high_speed_steer >= 0.0f && high_speed_steer <= 1.0f)) report.error("/high_speed_steer", "high_speed_steer is a share from 0 to 1");
+    if (!(reverse_speed >= 0.0f)) report.error("/reverse_speed", "reverse_speed cannot be negative");
     if (!(centre_height >= 0.0f)) report.error("/centre_height", "centre_height cannot be negative");
     if (!(shift_down < shift_up)) report.error("/shift_down", "shift_down must be below shift_up");
     if (drive != "all" && drive != "front" && drive != "rear") report.error("/drive", "drive is \"all\", \"front\" or \"rear\"");
@@ -259,6 +260,7 @@ void Vehicle::describe(Describe<Vehicle>& d) {
     d.field<&Vehicle::brake_force>("brake_force");
     d.field<&Vehicle::max_steer>("max_steer");
     d.field<&Vehicle::max_speed>("max_speed");
+    d.field<&Vehicle::reverse_speed>("reverse_speed");
     d.field<&Vehicle::wheel_radius>("wheel_radius");
     d.field<&Vehicle::suspension_length>("suspension_length");
     d.field<&Vehicle::wheels>("wheels");

@@ -32,6 +32,7 @@ public:
     float brake_force = 4000.0f;   // [N] in all
     float max_steer = 30.0f;       // [degrees]
     float max_speed = 30.0f;       // [m/s] the motor pushes no faster
+    float reverse_speed = 8.0f;    // [m/s, >= 0] ... and no faster backward (nor above max_speed)
     float wheel_radius = 0.4f;     // [m, > 0]
     float suspension_length = 0.3f;  // [m, > 0] at rest
     std::vector<glm::vec3> wheels;         // [m, local] attachment points; the first two steer

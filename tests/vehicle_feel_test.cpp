@@ -1,7 +1,7 @@
 // How the game's own vehicles drive, each taken from the play scene's templates and put on a
-// flat plain: a car reaches 100 km/h from rest in a few seconds and tops out near its
-// max_speed through its gears; braking dips the nose and stops it; a hard turn at speed slides
-// the tyres without tipping the car over.
+// flat plain: a car reaches 100 km/h from rest in a few seconds and tops out near its max_speed
+// through its gears; braking dips the nose and stops it, then reverses it no faster than its
+// reverse speed; a hard turn at speed slides the tyres without tipping the car over.
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +133,9 @@ TEST_P(VehicleFeel, BrakingFromAHundredDipsTheNoseAndStopsIt) {
     EXPECT_LT(distance, 70.0f);
     EXPECT_GT(most_dip_, 0.4f);
     EXPECT_GT(lowest_up_, 0.9f);
+    // Held on, the brake reverses it, up to its reverse speed and no faster.
+    run(8);
+    EXPECT_NEAR(vehicle().forward_speed(), -vehicle().reverse_speed, 0.5f);
 }
 
 TEST_P(VehicleFeel, AHardTurnAtSpeedSlidesTheTyresButKeepsItOnItsWheels) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
@@ -463,6 +465,55 @@ TEST_F(Physics, ForcesInOwnAxesTurnWithTheBody) {
     held.add_force({0, 50, 0});
     frames(3);
     EXPECT_NEAR(held.get_velocity().y, 1.0f, 1e-3f);
+}
+
+// Code run inside the world's step (here from Bullet's own callback when a contact begins, the
+// way a hook run by the step would be): each call into the world is refused with one warning
+// and changes nothing, so the step finishes whole and the ball lands as it would have.
+TEST_F(Physics, CallsIntoTheWorldWhileItStepsAreRefusedWithOneWarningEach) {
+    open(fall_scene);
+    rb::Body& ball = *entity("Ball").get_component<rb::Body>();
+    static std::function<void()> inside;
+    struct Uninstall {
+        ~Uninstall() {
+            gContactStartedCallback = nullptr;
+            inside = nullptr;
+        }
+    } uninstall;
+    int contacts = 0;
+    bool hit = true;
+    inside = [&] {
+        if (contacts++ > 0) return;
+        ball.add_force({0, 50, 0}, rb::ForceMode::impulse);
+        ball.add_force({0, 0, 50}, rb::ForceMode::force);
+        ball.set_velocity({0, 30, 0});
+        hit = physics().raycast({0, 10, 0}, {0, -1, 0}, 100.0f).has_value();
+        physics().flush();
+        physics().step(one_step);
+    };
+    gContactStartedCallback = [](btPersistentManifold* const&) {
+        if (inside) inside();
+    };
+    log_.clear();
+    for (int i = 0; i < 100 && contacts == 0; ++i) frame();
+    ASSERT_GT(contacts, 0) << "the ball never touched the floor";
+    EXPECT_FALSE(hit);
+    const Lines refused = {
+        "physics: a force while the world steps is refused",
+        "physics: a force while the world steps is refused",
+        "physics: writing a body's fields while the world steps is refused",
+        "physics: a raycast while the world steps is refused",
+        "physics: joining the world while the world steps is refused",
+        "physics: a step while the world steps is refused",
+    };
+    EXPECT_EQ(log_, refused);
+    // Nothing reached the ball: it rests on the floor, neither thrown up nor pushed aside.
+    frames(30);
+    const glm::vec3 p = entity("Ball").transform().position();
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-3f);
+    EXPECT_LT(glm::length(ball.get_velocity()), 0.1f);
+    EXPECT_EQ(log_, refused);
 }
 
 TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {

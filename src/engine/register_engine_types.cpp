@@ -15,6 +15,7 @@
 #include "engine/render/terrain.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/steering_wheel.h"
 #include "engine/ui/image.h"
 #include "engine/ui/key_shortcut.h"
 #include "engine/ui/label.h"
@@ -38,6 +39,7 @@ void register_engine_types(Registry& registry) {
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
+    registry.add<SteeringWheel>("SteeringWheel");
     registry.add<KeyShortcut>("KeyShortcut");
     // physics
     registry.add<Body>("Body");

@@ -59,6 +59,9 @@
 #include "game/play/PlaneHandler.h"
 #include "game/play/Spaner.h"
 #include "game/play/Timer.h"
+#include "game/play/Speedometer.h"
+#include "game/play/ControlsLayout.h"
+#include "game/play/FloatingText.h"
 #include "game/play/UIManager.h"
 #include "game/play/loopParent.h"
 #include "game/shooting/FPRifleReloader.h"
@@ -70,6 +73,7 @@
 #include "game/sound/SmartSound.h"
 #include "game/menus/SettingsMenu.h"
 #include "game/sound/SoundController.h"
+#include "game/sound/VehicleSound.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
 #include "game/state/Loading.h"
@@ -181,6 +185,10 @@ Registry make_registry() {
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");
+    r.add<VehicleSound>("VehicleSound");
+    r.add<Speedometer>("Speedometer");
+    r.add<ControlsLayout>("ControlsLayout");
+    r.add<FloatingText>("FloatingText");
     r.add<SettingsMenu>("SettingsMenu");
     // state
     r.add<DontDestroy>("DontDestroy");

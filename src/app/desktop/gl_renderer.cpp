@@ -411,6 +411,7 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         stats_.instances += static_cast<int>(end - start);
         start = end;
     }
+    particles_.draw(scenes, camera, view_proj, log_);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
+#include "app/desktop/gl_particles.h"
 #include "engine/render/mesh_data.h"
 
 namespace rb {
@@ -102,6 +103,7 @@ private:
     NameMap<unsigned> textures_;
     std::vector<Item> items_;
     std::vector<Instance> instances_;
+    GlParticles particles_;
     Stats stats_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/entity.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/scenes.h"
@@ -22,9 +23,11 @@ void RenderComponents::leave(List<T>& list, const Component& c) {
 void RenderComponents::add(Renderer& r) { join(renderers_, r); }
 void RenderComponents::add(Terrain& t) { join(terrains_, t); }
 void RenderComponents::add(Light& l) { join(lights_, l); }
+void RenderComponents::add(ParticleEmitter& p) { join(emitters_, p); }
 void RenderComponents::remove(Renderer& r) { leave(renderers_, r); }
 void RenderComponents::remove(Terrain& t) { leave(terrains_, t); }
 void RenderComponents::remove(Light& l) { leave(lights_, l); }
+void RenderComponents::remove(ParticleEmitter& p) { leave(emitters_, p); }
 
 template <class T>
 void RenderComponents::order(const Scenes& scenes, List<T>& list) {
@@ -48,5 +51,6 @@ void RenderComponents::collect(const Entity& e, List<T>& list) {
 template void RenderComponents::order<Renderer>(const Scenes&, List<Renderer>&);
 template void RenderComponents::order<Terrain>(const Scenes&, List<Terrain>&);
 template void RenderComponents::order<Light>(const Scenes&, List<Light>&);
+template void RenderComponents::order<ParticleEmitter>(const Scenes&, List<ParticleEmitter>&);
 
 }  // namespace rb

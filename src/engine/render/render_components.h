@@ -14,6 +14,7 @@ namespace rb {
 class Component;
 class Entity;
 class Light;
+class ParticleEmitter;
 class Renderer;
 class Scenes;
 class Terrain;
@@ -24,9 +25,11 @@ public:
     void add(Renderer& r);
     void add(Terrain& t);
     void add(Light& l);
+    void add(ParticleEmitter& p);
     void remove(Renderer& r);
     void remove(Terrain& t);
     void remove(Light& l);
+    void remove(ParticleEmitter& p);
 
     // Visits the enabled ones on active entities in hierarchy order, without allocating once the
     // order is known; `visit` returns false to stop.
@@ -41,6 +44,10 @@ public:
     template <class Visit>
     void visit_lights(const Scenes& scenes, Visit&& visit) {
         visit_enabled(scenes, lights_, visit);
+    }
+    template <class Visit>
+    void visit_emitters(const Scenes& scenes, Visit&& visit) {
+        visit_enabled(scenes, emitters_, visit);
     }
 
 private:
@@ -71,6 +78,7 @@ private:
     List<Renderer> renderers_;
     List<Terrain> terrains_;
     List<Light> lights_;
+    List<ParticleEmitter> emitters_;
 };
 
 }  // namespace rb

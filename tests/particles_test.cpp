@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/game.h"
+#include "engine/physics/body.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/scene_file.h"
 #include "game/creatures/ExplosionEffects.h"
@@ -217,6 +218,20 @@ TEST_F(Particles, ABodyFallingIntoWaterSplashes) {
     run(1.2f);
     EXPECT_GE(splash.live(), 20) << "the stone fell in";
     EXPECT_NEAR(splash.particles().front().position.y, 1.05f, 1.0f) << "at the surface";
+}
+
+TEST_F(Particles, AVehicleRollingOnTheGroundThrowsDustAndStoppedHardSparks) {
+    ParticleEmitter& dust = emitter("Effects/Dust");
+    ParticleEmitter& sparks = emitter("Effects/Sparks");
+    run(0.5f);
+    EXPECT_EQ(dust.live(), 0) << "standing still";
+    test::component_at<Body>(game_->scenes(), "Car").set_velocity({0, 0, 12});
+    run(0.5f);
+    EXPECT_GT(dust.live(), 0) << "rolling";
+    EXPECT_EQ(sparks.live(), 0) << "rolling freely loses no speed at a stroke";
+    run(1.0f);  // into the wall 15 m ahead
+    EXPECT_GT(sparks.live(), 0);
+    EXPECT_GT(sparks.particles().front().position.z, -3.0f) << "at the front, where it struck";
 }
 
 TEST(ParticleFields, BadValuesAreSceneErrors) {

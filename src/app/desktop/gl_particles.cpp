@@ -164,8 +164,15 @@ void GlParticles::draw(const Scenes& scenes, const Camera& camera, const glm::ma
     additive_.clear();
     scenes.game().render_components().visit_emitters(scenes, [&](ParticleEmitter& e) {
         if (e.live() == 0) return true;
-        const float d = glm::dot(e.transform().position() - eye, e.transform().position() - eye);
-        (e.additive ? additive_ : blended_).push_back({d, &e});
+        // Where its particles are: a world-space emitter often serves a whole scene from one
+        // entity, so its own place says little.
+        glm::vec3 centre = e.transform().position();
+        if (e.world_space) {
+            glm::vec3 sum(0.0f);
+            for (const ParticleEmitter::Particle& p : e.particles()) sum += p.position;
+            centre = sum / static_cast<float>(e.live());
+        }
+        (e.additive ? additive_ : blended_).push_back({glm::dot(centre - eye, centre - eye), &e});
         return true;
     });
     if (blended_.empty() && additive_.empty()) return;

@@ -1,9 +1,9 @@
 #pragma once
 // Draws every ParticleEmitter's particles after the opaque geometry: one camera-facing quad per
 // particle, a soft round sprite worked out in the pixel shader (no texture), in two instanced
-// calls. Blended emitters go first, farthest emitter first (a coarse sort: particles within one
-// emitter keep their order), without depth writes; additive ones (fire, sparks) after them,
-// where order does not matter. The per-frame lists keep their capacity, so a steady scene
+// calls. Blended emitters go first, farthest first by the middle of their particles (a coarse
+// sort: particles within one emitter keep their order), without depth writes; additive ones
+// (fire, sparks) after them, where order does not matter. The per-frame lists keep their capacity, so a steady scene
 // allocates nothing while it draws.
 
 #include <cstddef>

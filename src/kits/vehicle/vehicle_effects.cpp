@@ -35,22 +35,23 @@ int take_whole(float& owed) {
 }  // namespace
 
 void VehicleEffects::find_vehicles() {
-    // Kept apart from tracked_ so that a vehicle already followed keeps its last velocity.
-    std::vector<Ref<Vehicle>> found;
-    for (const auto& root : game().scenes().roots()) collect(*root, found);
-    std::vector<Tracked> next;
-    next.reserve(found.size());
-    for (const Ref<Vehicle>& v : found) {
+    // Into lists that keep their capacity, so a make-up that changes often (creatures come and
+    // go) allocates only while the count of vehicles grows. A vehicle already followed keeps its
+    // last velocity.
+    found_.clear();
+    for (const auto& root : game().scenes().roots()) collect(*root, found_);
+    next_.clear();
+    for (const Ref<Vehicle>& v : found_) {
         auto old = std::find_if(tracked_.begin(), tracked_.end(), [&](const Tracked& t) { return t.vehicle.get() == v.get(); });
-        next.push_back(old != tracked_.end() ? *old : Tracked{v});
+        next_.push_back(old != tracked_.end() ? *old : Tracked{v});
     }
-    tracked_ = std::move(next);
+    tracked_.swap(next_);
 }
 
 void VehicleEffects::late_update() {
     const std::uint64_t generation = game().scenes().generation();
-    if (!found_ || generation != generation_) {
-        found_ = true;
+    if (!looked_ || generation != generation_) {
+        looked_ = true;
         generation_ = generation;
         find_vehicles();
     }

@@ -45,9 +45,10 @@ private:
     void find_vehicles();
     void follow(Tracked& t, float dt);
 
-    std::vector<Tracked> tracked_;
-    std::uint64_t generation_ = 0;
-    bool found_ = false;
+    std::vector<Tracked> tracked_, next_;
+    std::vector<Ref<Vehicle>> found_;
+    std::uint64_t generation_ = 0;  // of the scenes' make-up when the vehicles were last found
+    bool looked_ = false;
 };
 
 }  // namespace rb

@@ -147,6 +147,19 @@ TEST_F(Particles, TheQualityScalesCountsAndDropsMinorEmittersAtItsLowest) {
         pool.burst(40);
         EXPECT_EQ(pool.live(), c.of_forty) << "quality " << c.quality << (c.minor ? ", minor" : "");
     }
+    // Many single particles asked for in turn by two callers (two wheels): each keeps its share.
+    ASSERT_TRUE(ParticleEmitter::set_quality(0));
+    ParticleEmitter& dust = emitter("Effects/Dust");
+    dust.speed = {0, 0};
+    for (int i = 0; i < 200; ++i) {
+        dust.emit_at(1, {-1, 0, 0}, {0, 1, 0});
+        dust.emit_at(1, {1, 0, 0}, {0, 1, 0});
+    }
+    int left = 0;
+    for (const ParticleEmitter::Particle& p : dust.particles()) left += p.position.x < 0.0f;
+    EXPECT_NEAR(dust.live(), 100, 30);
+    EXPECT_NEAR(left, dust.live() - left, 30) << "neither caller is favoured";
+    ASSERT_TRUE(ParticleEmitter::set_quality(1));
     EXPECT_FALSE(ParticleEmitter::set_quality(3));
     EXPECT_FALSE(ParticleEmitter::set_quality(-1));
     EXPECT_EQ(ParticleEmitter::quality(), 1) << "a refused level changes nothing";

@@ -55,9 +55,12 @@ float ParticleEmitter::quality_share() const {
 
 std::int32_t ParticleEmitter::scaled(std::int32_t count) {
     if (count <= 0) return 0;
-    const float wanted = static_cast<float>(count) * quality_share() + burst_carry_;
-    const float whole = std::floor(wanted);
-    burst_carry_ = wanted - whole;
+    // Rounded up with the chance of the fraction, so many small calls (one particle a wheel a
+    // frame) keep the share on average, and none of several callers is favoured.
+    const float share = quality_share();
+    if (share >= 1.0f) return std::min(count, max_capacity);
+    const float fraction = static_cast<float>(rng_.next_u32() >> 8) * (1.0f / 16777216.0f);  // [0, 1)
+    const float whole = std::floor(static_cast<float>(count) * share + fraction);
     return static_cast<std::int32_t>(std::min(whole, static_cast<float>(max_capacity)));
 }
 

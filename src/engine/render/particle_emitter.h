@@ -93,7 +93,7 @@ private:
     // One particle at `point` leaving around `axis` (unit), both in the pool's space, already
     // `age` seconds old; false when the pool is full.
     bool spawn(const glm::vec3& point, const glm::vec3& axis, float age);
-    // `count` scaled by the quality; a fraction is carried over to the next call.
+    // `count` scaled by the quality.
     std::int32_t scaled(std::int32_t count);
     glm::vec3 emission_point() const;  // in the pool's space
     glm::vec3 emission_axis() const;   // unit, in the pool's space
@@ -105,8 +105,7 @@ private:
     Rng rng_;
     glm::vec3 last_point_{0.0f};  // [world] the emission point at the last step
     bool has_last_point_ = false;
-    float rate_carry_ = 0.0f;   // the part of a particle the rates owe
-    float burst_carry_ = 0.0f;  // the part of a particle the quality's scaling owes
+    float rate_carry_ = 0.0f;  // the part of a particle the rates owe
     std::int64_t dropped_ = 0;
     bool awake_ = false;
 };

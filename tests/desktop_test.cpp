@@ -26,6 +26,7 @@
 #include "app/desktop/ui_shapes.h"
 #include "app/input_steps.h"
 #include "app/run_listener.h"
+#include "engine/asset_files.h"
 #include "engine/game.h"
 #include "engine/input.h"
 #include "engine/render/mesh_data.h"
@@ -142,16 +143,69 @@ TEST(ObjFiles, FacesAreTriangulatedAndGetNormalsWhenTheFileHasNone) {
     std::ofstream(dir / "square.obj") << "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 4 3 2\n";
     std::ofstream(dir / "broken.obj") << "v 0 0 0\nf 1 2 3\n";
     std::ofstream(dir / "empty.obj") << "# nothing\n";
+    std::ofstream(dir.parent_path() / "outside_desktop_obj.obj") << "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 3 2\n";
+    const AssetFiles assets(dir);
     std::string error;
-    const auto square = load_obj(dir / "square.obj", error);
+    const auto square = load_obj(assets, "square.obj", error);
     ASSERT_TRUE(square) << error;
     EXPECT_EQ(square->indices.size(), 6u);
-    for (const Vertex& v : square->vertices) EXPECT_NEAR(std::fabs(v.normal.y), 1.0f, 1e-5f);
-    for (const char* bad : {"broken.obj", "empty.obj", "missing.obj"}) {
+    for (const Vertex& v : square->vertices) {
+        EXPECT_NEAR(std::fabs(v.normal.y), 1.0f, 1e-5f);
+        EXPECT_EQ(v.color, glm::vec3(1)) << "no material: white";
+    }
+    for (const char* bad : {"broken.obj", "empty.obj", "missing.obj", "../outside_desktop_obj.obj"}) {
         SCOPED_TRACE(bad);
         error.clear();
-        EXPECT_FALSE(load_obj(dir / bad, error));
+        EXPECT_FALSE(load_obj(assets, bad, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// Two triangles in two materials of a palette beside the OBJ, one before any `usemtl`.
+TEST(ObjFiles, EachFaceTakesItsMaterialsDiffuseColour) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "desktop_mtl";
+    fs::create_directories(dir / "models");
+    std::ofstream(dir / "models" / "palette.mtl") << "newmtl red\nKd 1 0 0\nnewmtl teal\nKd 0 0.5 0.5\nnewmtl hot\nKd 3 -1 0.5\n";
+    std::ofstream(dir / "models" / "two.obj") << "mtllib palette.mtl\nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 1 0 1\n"
+                                                 "f 1 3 2\nusemtl teal\nf 2 3 4\nusemtl hot\nf 1 3 4\nusemtl red\nf 1 4 2\n";
+    std::string error;
+    const auto two = load_obj(AssetFiles(dir), "models/two.obj", error);
+    ASSERT_TRUE(two) << error;
+    ASSERT_EQ(two->vertices.size(), 12u);
+    const glm::vec3 expected[] = {{1, 1, 1}, {0, 0.5f, 0.5f}, {1, 0, 0.5f}, {1, 0, 0}};
+    for (std::size_t i = 0; i < two->vertices.size(); ++i) EXPECT_EQ(two->vertices[i].color, expected[i / 3]) << "vertex " << i;
+}
+
+// A material file is one of the scene's files: refused outside the folder, and a name it does
+// not define is an error rather than a silently white face.
+TEST(ObjFiles, MaterialFilesThatCannotBeUsedRefuseTheMesh) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "desktop_mtl_bad";
+    const fs::path dir = root / "scenes";
+    fs::create_directories(dir / "models");
+    std::ofstream(root / "outside.mtl") << "newmtl red\nKd 1 0 0\n";
+    std::ofstream(dir / "models" / "palette.mtl") << "newmtl red\nKd 1 0 0\nnewmtl odd\nKd 1e999 0 0\n";
+    std::ofstream(dir / "big.mtl") << std::string(AssetFiles::max_material_bytes + 1, '#');
+    struct Case {
+        const char* name;
+        std::string head;  // the lines before one red triangle
+        const char* says;
+    } cases[] = {
+        {"leaves_the_folder", "mtllib ../../outside.mtl\nusemtl red\n", "leaves the scenes folder"},
+        {"absolute", "mtllib " + (root / "outside.mtl").string() + "\nusemtl red\n", "is an absolute path"},
+        {"missing", "mtllib none.mtl\nusemtl red\n", "cannot be read"},
+        {"too_big", "mtllib ../big.mtl\nusemtl red\n", "at most"},
+        {"unknown_material", "mtllib palette.mtl\nusemtl blue\n", "blue"},
+        {"before_its_file", "usemtl red\nmtllib palette.mtl\n", "red"},
+        {"not_a_number", "mtllib palette.mtl\nusemtl odd\n", "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / "models" / "m.obj") << c.head << "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 3 2\n";
+        std::string error;
+        EXPECT_FALSE(load_obj(AssetFiles(dir), "models/m.obj", error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
 
@@ -627,6 +681,26 @@ TEST_F(PointerPresses, AMouseClickWithinOneFrameIsAClickAndEachCountsOnce) {
     frame({mouse_motion(600, 330), mouse_button(false, 600, 330)});
     EXPECT_EQ(heard_.count("click Press"), 1);
     EXPECT_EQ(heard_.count("click Video"), 2);
+}
+
+TEST_F(PointerPresses, ALeftPressOnAnOnScreenControlIsItsAndFiresNothing) {
+    mapper_.set_screen_claims([this](const glm::vec2& at) { return ui_->pressable_at(at); });
+    const auto fires = [this] { return mapper_.read().keys[static_cast<std::size_t>(Key::fire)]; };
+    struct Case {
+        const char* where;
+        int x, y;
+        bool fires;
+    } cases[] = {{"a button", 140, 640, false}, {"a button's child label", 600, 330, false}, {"a hold button", 1170, 470, false},
+                 {"the open screen", 900, 100, true}};
+    for (const Case& c : cases) {
+        frame({mouse_motion(c.x, c.y), mouse_button(true, c.x, c.y)});
+        EXPECT_EQ(fires(), c.fires) << c.where;
+        // Held on and dragged off, the press stays the control's until it is let go.
+        frame({mouse_motion(900, 100)});
+        EXPECT_EQ(fires(), c.fires) << c.where;
+        frame({mouse_button(false, 900, 100)});
+        EXPECT_FALSE(fires()) << c.where;
+    }
 }
 
 TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {

@@ -17,6 +17,7 @@ std::string kind_name(AssetKind kind) {
         case AssetKind::texture: return "a texture";
         case AssetKind::height_map: return "a height map";
         case AssetKind::mesh: return "a mesh";
+        case AssetKind::material: return "a material file";
         case AssetKind::clip: return "a sound clip";
     }
     return "a file";
@@ -133,6 +134,12 @@ bool AssetFiles::fits(const fs::path& file, AssetKind kind, std::string& error) 
                 return false;
             }
             return mesh_fits(file, error);
+        case AssetKind::material:
+            if (!ec && size > max_material_bytes) {
+                error = "is " + std::to_string(size) + " bytes; an MTL file is at most " + std::to_string(max_material_bytes);
+                return false;
+            }
+            return true;
         case AssetKind::clip:
             if (!ec && size > max_clip_bytes) {
                 error = "is " + std::to_string(size) + " bytes; a sound clip is at most " + std::to_string(max_clip_bytes);

@@ -1,10 +1,10 @@
 #pragma once
-// The files a scene names by path (textures, sprites, height maps, OBJ meshes) and the sound
-// clips of its sounds/ folder. Every path resolves inside the scenes folder, symbolic links
-// followed, and names a regular file; each file is measured before anything decodes it (a
-// picture's size from its header, a mesh's vertices and triangles by a count of its lines, a
-// clip's bytes), so a small file cannot ask for gigabytes. The limits are documented in
-// docs/scene-format.md.
+// The files a scene names by path (textures, sprites, height maps, OBJ meshes and the MTL files
+// they name) and the sound clips of its sounds/ folder. Every path resolves inside the scenes
+// folder, symbolic links followed, and names a regular file; each file is measured before
+// anything decodes it (a picture's size from its header, a mesh's vertices and triangles by a
+// count of its lines, a material file's or a clip's bytes), so a small file cannot ask for
+// gigabytes. The limits are documented in docs/scene-format.md.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +14,7 @@
 
 namespace rb {
 
-enum class AssetKind { texture, height_map, mesh, clip };
+enum class AssetKind { texture, height_map, mesh, material, clip };
 
 class AssetFiles {
 public:
@@ -23,6 +23,7 @@ public:
     static constexpr std::uintmax_t max_mesh_bytes = 16u << 20;
     static constexpr std::uint64_t max_mesh_vertices = 1'000'000;
     static constexpr std::uint64_t max_mesh_triangles = 1'000'000;  // after polygons are cut into triangles
+    static constexpr std::uintmax_t max_material_bytes = 1u << 20;  // an MTL file
     static constexpr std::uintmax_t max_clip_bytes = 64u << 20;    // about 5.8 minutes of 48 kHz stereo
 
     // `scenes_dir` as given; it is resolved once here.

@@ -33,6 +33,7 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in mat4 i_model;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_uv;
+layout(location = 9) in vec3 a_color;
 uniform mat4 u_view_proj;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
@@ -46,7 +47,8 @@ void main() {
     // Exact for the axis-aligned normals of boxes under any scale; close enough elsewhere.
     vec3 n = normalize(mat3(i_model) * a_normal);
     float diffuse = max(dot(n, -u_light_dir), 0.0);
-    v_color = vec4(i_color.rgb * (u_ambient + u_light_color * diffuse), i_color.a);
+    // The vertex's palette colour (white but on coloured models) under the renderer's tint.
+    v_color = vec4(i_color.rgb * a_color * (u_ambient + u_light_color * diffuse), i_color.a);
     v_uv = a_uv * i_uv.zw + i_uv.xy;
     gl_Position = u_view_proj * world;
 }
@@ -191,6 +193,8 @@ int GlRenderer::upload(const MeshData& data, bool two_sided) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
     for (GLuint a = 3; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -207,7 +211,7 @@ int GlRenderer::mesh_for(std::string_view name) {
     if (!data) {
         std::string error = "is neither a primitive nor an OBJ file";
         if (name.ends_with(".obj"))
-            if (const auto file = AssetFiles(scenes_dir_).check(name, AssetKind::mesh, error)) data = load_obj(*file, error);
+            data = load_obj(AssetFiles(scenes_dir_), name, error);
         if (!data) {
             log_.warning("mesh \"" + std::string(name) + "\" " + error + "; a box is drawn instead");
             const int box = mesh_ids_.find("box")->second;

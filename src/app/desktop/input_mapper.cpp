@@ -61,7 +61,7 @@ void InputMapper::handle(const SDL_Event& e, int width, int height) {
             if (e.button.button == SDL_BUTTON_LEFT) {
                 if (pressed != mouse_down_) changes_.push_back({Pointers::mouse, mouse_at_, pressed});
                 mouse_down_ = pressed;
-                fire_ = pressed;
+                fire_ = pressed && !(screen_claims_ && screen_claims_(mouse_at_));
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 zoom_ = pressed;
             }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     // The player's bindings, from the settings screen.
     ControlBindings& bindings() { return bindings_; }
 
+    // Whether an on-screen control lies under a point (window units). A left press that goes
+    // down on one belongs to it: the weapon's fire key stays up until the button is let go.
+    // Asked once per press, when the press arrives.
+    void set_screen_claims(std::function<bool(const glm::vec2&)> claims) { screen_claims_ = std::move(claims); }
+
 private:
     enum class Device { keyboard, pad };
     struct Finger {
@@ -71,6 +77,7 @@ private:
     glm::vec2 mouse_delta_{0.0f};
     glm::vec2 mouse_at_{-1.0f};
     bool mouse_down_ = false;
+    std::function<bool(const glm::vec2&)> screen_claims_;
     bool scripted_ = false;
     glm::vec2 script_at_{-1.0f};
     bool script_down_ = false;

@@ -101,6 +101,14 @@ public:
         if (font.empty()) log.warning("no TrueType font found (fonts-dejavu-core); the UI draws with its small built-in font");
         ui_ = std::make_unique<UiLayer>(*renderer_, font);
         ui_->load_fonts();
+        mapper_.set_screen_claims([this](const glm::vec2& at) {
+            int w = 0, h = 0, ww = 0, wh = 0;
+            window_->drawable_size(w, h);
+            window_->window_size(ww, wh);
+            const glm::vec2 pixels_per_unit(ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f,
+                                            wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f);
+            return ui_->pressable_at(at * pixels_per_unit);
+        });
         window_->start_imgui();
         for (const std::string& line : window_->pad_mapping_notes()) log.info(line);
         std::string sound_error;
@@ -239,29 +247,15 @@ private:
         steps_.press(in.pressed_code);
     }
 
-    // A script's own frame, run by the window for a press; under an ad card only the window's.
-    void step(Game& game) {
-        if (cards_.showing()) {
-            framed(game);
-            return;
-        }
-        const float dt = run_->frame_time(1.0f / 60.0f);
-        game.frame(dt);
-        run_->framed(dt);
-        framed(game);
-    }
-
-    // A scripted press: down for one frame, up the next, at `at` (window pixels).
+    // A scripted press at `at` (window pixels): down and up between two game frames, as a tap
+    // within one frame, so a script's clicks take no game time, as they take none headless, and
+    // a script plays the same game in the window as in the simulator.
     void press_at(const glm::vec2& at) {
         // One pointer: a hold let go of since the last frame comes up where it was first.
-        if (mapper_.pointers().primary_down) {
-            mapper_.script_pointer(mapper_.pointers().primary, false);
-            step(*game_);
-        }
+        if (mapper_.pointers().primary_down) mapper_.script_pointer(mapper_.pointers().primary, false);
         mapper_.script_pointer(at, true);
-        step(*game_);
         mapper_.script_pointer(at, false);
-        step(*game_);
+        framed(*game_);
         mapper_.release_script_pointer();
     }
 

@@ -140,6 +140,16 @@ int UiLayer::hit(const glm::vec2& point) const {
     return -1;
 }
 
+bool UiLayer::pressable_at(const glm::vec2& point) const {
+    for (const Node& n : nodes_)
+        if (n.hold && inside(n.area, point)) return true;
+    const int i = hit(point);
+    if (i < 0) return false;
+    for (const Entity* e = nodes_[static_cast<std::size_t>(i)].entity; e; e = e->parent())
+        if (e->get_component<Button>()) return true;
+    return false;
+}
+
 void UiLayer::interact(const Pointers& pointers, InputSteps& steps) {
     // The frame's presses and releases in the order they happened, each pointer on its own: a
     // press and its release within one frame is a click, and a finger's release counts where

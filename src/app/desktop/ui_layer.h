@@ -65,6 +65,9 @@ public:
     // The window rect of the entity's widget as last laid out, in pixels; false when the entity
     // had no visible widget in the last drawn frame.
     bool window_rect(const Entity& entity, glm::vec4& out) const;
+    // Whether a press at `point` (pixels) would reach a button or a hold button of the last
+    // drawn frame.
+    bool pressable_at(const glm::vec2& point) const;
     // Every button and hold button laid out in the last drawn frame, topmost last, with its
     // window rect in pixels (what a page's test taps).
     template <class Visit>

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 
 #include <glm/geometric.hpp>
 #include <tiny_obj_loader.h>
+
+#include "engine/asset_files.h"
 
 namespace rb {
 
@@ -13,9 +17,11 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-// Only "meshes/NAME.obj" with a plain NAME: a scene file must not reach outside its folder.
+// Only "meshes/NAME.obj" or "models/NAME.obj" with a plain NAME: a scene file must not reach
+// outside its folder.
 bool plain_mesh_path(std::string_view file) {
-    constexpr std::string_view prefix = "meshes/", suffix = ".obj";
+    constexpr std::string_view suffix = ".obj";
+    const std::string_view prefix = file.starts_with("models/") ? "models/" : "meshes/";
     if (file.size() <= prefix.size() + suffix.size() || !file.starts_with(prefix) || !file.ends_with(suffix)) return false;
     const std::string_view name = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
     if (name.front() == '.') return false;
@@ -157,20 +163,83 @@ std::optional<MeshData> primitive_mesh(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<MeshData> load_obj(const std::filesystem::path& file, std::string& error) {
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(file.string(), config)) {
-        error = reader.Error().empty() ? "cannot be read" : reader.Error();
+namespace {
+
+// Reads the MTL files an OBJ names through the scene's file checks, relative to the OBJ's folder.
+// The first refusal is kept: the OBJ then fails as a whole rather than drawing uncoloured.
+class SceneMaterialReader : public tinyobj::MaterialReader {
+public:
+    SceneMaterialReader(const AssetFiles& assets, std::filesystem::path dir) : assets_(assets), dir_(std::move(dir)) {}
+
+    bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials, std::map<std::string, int>* names,
+                    std::string* warn, std::string* err) override {
+        const std::string relative = (dir_ / name).generic_string();
+        std::string problem;
+        const std::optional<std::filesystem::path> file = assets_.check(relative, AssetKind::material, problem);
+        std::ifstream in;
+        if (file) in.open(*file, std::ios::binary);
+        if (!file || !in) {
+            if (error.empty()) error = "names the material file \"" + relative + "\", which " + (file ? "cannot be read" : problem);
+            return false;
+        }
+        tinyobj::LoadMtl(names, materials, &in, warn, err);
+        return true;
+    }
+
+    std::string error;
+
+private:
+    const AssetFiles& assets_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+std::optional<MeshData> load_obj(const AssetFiles& assets, std::string_view file, std::string& error) {
+    const std::optional<std::filesystem::path> found = assets.check(file, AssetKind::mesh, error);
+    if (!found) return std::nullopt;
+    std::ifstream in(*found, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
         return std::nullopt;
     }
-    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    SceneMaterialReader material_reader(assets, std::filesystem::path(std::string(file)).parent_path());
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &material_reader, true, false);
+    if (!material_reader.error.empty()) {
+        error = material_reader.error;
+        return std::nullopt;
+    }
+    if (!parsed) {
+        error = err.empty() ? "cannot be read" : err;
+        return std::nullopt;
+    }
+    // The reader leaves a face of an unknown material uncoloured and only warns: a misspelt name
+    // would go unseen.
+    if (const std::size_t at = warn.find("] not found in .mtl"); at != std::string::npos) {
+        const std::size_t begin = warn.rfind("material [", at);
+        error = "uses " + (begin == std::string::npos ? std::string("a material") : warn.substr(begin, at + 1 - begin)) +
+                " that no material file of it defines";
+        return std::nullopt;
+    }
+    std::vector<glm::vec3> palette;
+    palette.reserve(materials.size());
+    for (const tinyobj::material_t& material : materials) {
+        const glm::vec3 kd(material.diffuse[0], material.diffuse[1], material.diffuse[2]);
+        if (!std::isfinite(kd.x) || !std::isfinite(kd.y) || !std::isfinite(kd.z)) {
+            error = "has the material \"" + material.name + "\" with a diffuse colour that is not a number";
+            return std::nullopt;
+        }
+        palette.push_back(glm::clamp(kd, glm::vec3(0.0f), glm::vec3(1.0f)));
+    }
     MeshData m;
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    for (const tinyobj::shape_t& shape : shapes) {
         std::size_t first_face_vertex = m.vertices.size();
-        for (const tinyobj::index_t& index : shape.mesh.indices) {
+        for (std::size_t k = 0; k < shape.mesh.indices.size(); ++k) {
+            const tinyobj::index_t& index = shape.mesh.indices[k];
             Vertex v{};
             const auto vi = static_cast<std::size_t>(index.vertex_index);
             if (index.vertex_index < 0 || 3 * vi + 2 >= attrib.vertices.size()) {
@@ -183,6 +252,12 @@ std::optional<MeshData> load_obj(const std::filesystem::path& file, std::string&
             if (const auto ti = static_cast<std::size_t>(index.texcoord_index);
                 index.texcoord_index >= 0 && 2 * ti + 1 < attrib.texcoords.size())
                 v.uv = {attrib.texcoords[2 * ti], attrib.texcoords[2 * ti + 1]};
+            // Triangulated: face k / 3. A face before any `usemtl` (-1) stays white.
+            const std::size_t face = k / 3;
+            if (face < shape.mesh.material_ids.size()) {
+                const int id = shape.mesh.material_ids[face];
+                if (id >= 0 && static_cast<std::size_t>(id) < palette.size()) v.color = palette[static_cast<std::size_t>(id)];
+            }
             m.indices.push_back(static_cast<std::uint32_t>(m.vertices.size()));
             m.vertices.push_back(v);
         }
@@ -241,8 +316,8 @@ std::shared_ptr<const MeshData> MeshLibrary::get(std::string_view file, std::str
     }
     Entry entry;
     if (!plain_mesh_path(file)) {
-        entry.error = "a mesh file is \"meshes/NAME.obj\" of the scenes folder";
-    } else if (std::optional<MeshData> data = load_obj(dir_ / file, entry.error)) {
+        entry.error = "a mesh file is \"models/NAME.obj\" or \"meshes/NAME.obj\" of the scenes folder";
+    } else if (std::optional<MeshData> data = load_obj(AssetFiles(dir_), file, entry.error)) {
         entry.mesh = std::make_shared<const MeshData>(std::move(*data));
     }
     error = entry.error;

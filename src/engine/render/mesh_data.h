@@ -17,12 +17,16 @@
 
 namespace rb {
 
+class AssetFiles;
 class Terrain;
 
 struct Vertex {
     glm::vec3 position;
     glm::vec3 normal;
     glm::vec2 uv;
+    // Multiplies the renderer's colour: an OBJ face's material colour, white elsewhere. One mesh
+    // of many colours is one draw.
+    glm::vec3 color{1.0f};
 };
 
 struct MeshData {
@@ -33,9 +37,13 @@ struct MeshData {
 // "box", "sphere", "capsule", "cylinder", "plane", "quad"; nullopt for any other name.
 std::optional<MeshData> primitive_mesh(std::string_view name);
 
-// The triangles of an OBJ file (its first shape and every other, merged); nullopt with the
-// reason in `error` when the file cannot be read or has no faces.
-std::optional<MeshData> load_obj(const std::filesystem::path& file, std::string& error);
+// The triangles of the OBJ file `file` (relative to the scenes folder `assets` resolves; every
+// shape, merged), each vertex coloured by the diffuse colour (`Kd`) of its face's material, white
+// for faces before any `usemtl`. The MTL files its `mtllib` lines name are taken relative to the
+// OBJ's folder and checked by `assets` as every file a scene names is. nullopt with the reason in
+// `error` when either file is refused or cannot be read, the OBJ has no faces, a face names a
+// vertex the file does not have, or a `usemtl` names a material no MTL file defines.
+std::optional<MeshData> load_obj(const AssetFiles& assets, std::string_view file, std::string& error);
 
 // A height grid: `heights` holds (columns x rows) grey levels 0..1, row by row from -z to +z;
 // empty for a flat tile. The corner is at the origin, extending over +x and +z; texture
@@ -46,8 +54,9 @@ MeshData terrain_mesh(const glm::vec3& size, const std::vector<float>& heights, 
 class MeshLibrary {
 public:
     explicit MeshLibrary(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    // The triangles of `file` ("meshes/NAME.obj", relative to the scenes folder), or null with
-    // `error` saying why it cannot be read (a path leaving the meshes folder is refused).
+    // The triangles of `file` ("meshes/NAME.obj" or "models/NAME.obj", relative to the scenes
+    // folder), or null with `error` saying why it cannot be read (a path leaving those folders is
+    // refused).
     std::shared_ptr<const MeshData> get(std::string_view file, std::string& error);
 
 private:

@@ -77,10 +77,11 @@ bool UIManager::take_outcome() {
     if (over_) return false;
     over_ = true;
     // The end panel takes over the screen: an open save-me offer closes with its all-die switch,
-    // and the driving controls hide under the panel.
+    // and the driving controls (or the way out of a loading zone) hide under the panel.
     if (issaveme) SaveMeOver();
     dieall = false;
     show(DrivingControlsCanvas, false);
+    show(ParkedControls, false);
     return true;
 }
 
@@ -179,6 +180,7 @@ void UIManager::CashAdd(std::int32_t cash) {
 
 void UIManager::OnParkingEnter() {
     show(DrivingControlsCanvas, false);
+    show(ParkedControls, true);
     // The countdown pauses without completing.
     if (Timer* countdown = Timer::instance.get()) countdown->isover = true;
     constrain_vehicle(Body::freeze_all);
@@ -187,6 +189,7 @@ void UIManager::OnParkingEnter() {
 void UIManager::OnParkingExit() {
     // Under an end panel the controls stay hidden.
     if (!over_) show(DrivingControlsCanvas, true);
+    show(ParkedControls, false);
     if (Timer* countdown = Timer::instance.get()) countdown->isover = false;
     constrain_vehicle(0);
 }
@@ -212,6 +215,7 @@ void UIManager::describe(Describe<UIManager>& d) {
     d.field<&UIManager::MainPanel>("MainPanel");
     d.field<&UIManager::SaveMeEnergy>("SaveMeEnergy");
     d.field<&UIManager::DrivingControlsCanvas>("DrivingControlsCanvas");
+    d.field<&UIManager::ParkedControls>("ParkedControls");
     d.field<&UIManager::Cash>("Cash");
     d.field<&UIManager::level>("level");
     d.field<&UIManager::issaveme>("issaveme");

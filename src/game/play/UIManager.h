@@ -28,6 +28,7 @@ public:
     Ref<Entity> MainPanel;           // the in-play HUD, hidden while the offer is open
     Ref<ProgressBar> SaveMeEnergy;   // the save-me countdown in whole seconds
     Ref<Entity> DrivingControlsCanvas;  // the on-screen driving controls, hidden while parked in a loading zone
+    Ref<Entity> ParkedControls;         // may be absent: the way out of a loading zone, shown only while parked
 
     std::int32_t Cash = 0;      // earned in this scene; 0 when the component wakes
     std::int32_t level = 0;     // level-failed events in this scene; 0 when the component wakes

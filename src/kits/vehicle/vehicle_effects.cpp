@@ -115,7 +115,9 @@ void VehicleEffects::follow(Tracked& t, float dt) {
         const auto ground = game().physics().raycast(attach, -up, reach, &vehicle->entity());
         if (!ground) continue;
         t.dust_owed[i] += per_wheel;
-        d->emit_at(take_whole(t.dust_owed[i]), ground->point + up * 0.1f, up - forward * 0.5f);
+        // Above the ground by about a sprite's half at birth: a sprite that reaches into the
+        // ground is cut off along it.
+        d->emit_at(take_whole(t.dust_owed[i]), ground->point + up * 0.3f, up - forward * 0.5f);
     }
 }
 

@@ -1,4 +1,5 @@
-// The animator (events, transitions, root motion, play) and audio sources (how long a sound
+// The animator (events, transitions, root motion, play, the tracks that pose its parts and the
+// blend of cross-fades) and audio sources (how long a sound
 // plays, stopping, the voice list a mixer reads), the WAV reader, and the scene errors of both.
 // Each test writes a small scenes folder of its own.
 
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
@@ -400,6 +402,155 @@ TEST_F(AnimAudio, AnimatorSwitchedOffStandsStillAndGoesOnWhenSwitchedOn) {
     EXPECT_EQ(lines_, (Lines{"anim: X Idle"}));  // waking once entered the default state
 }
 
+// --- tracks: the poses of the parts ---
+
+// An entity X with a Probe, these animator fields and two parts: Body/Arm (rest at y 1, turned
+// 10 degrees about x) and Leg (rest at the origin).
+std::string with_parts(const std::string& fields) {
+    return R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": )" + fields + R"( } ],
+        "children": [ { "name": "Body", "children": [ { "name": "Arm", "position": [0, 1, 0], "rotation": [10, 0, 0] } ] },
+                      { "name": "Leg" } ] } ])";
+}
+
+// The turn about x of a rotation that turns about x only [degrees].
+float about_x(const glm::quat& q) { return glm::degrees(2.0f * std::atan2(q.x, q.w)); }
+
+// Swing: Arm from 0 to 90 degrees and back over a looping second, Leg forward 1 m; Hold: Leg
+// only, a state that does not loop; Rest: no tracks.
+const char* const swing = R"({ "states": [
+    { "name": "Swing", "length": 1, "loop": true, "tracks": [
+        { "part": "Body/Arm", "keys": [ { "time": 0, "rotation": [0, 0, 0] }, { "time": 0.5, "rotation": [90, 0, 0] } ] },
+        { "part": "Leg", "keys": [ { "time": 0.25, "position": [0, 0, 0] }, { "time": 0.75, "position": [0, 0, 1] } ] } ],
+      "events": [ { "time": 0.5, "component": "Probe", "handler": "A" } ] },
+    { "name": "Hold", "length": 0.5, "tracks": [
+        { "part": "Leg", "keys": [ { "time": 0, "position": [0, 0, 2] }, { "time": 0.5, "position": [0, 2, 2] } ] } ] },
+    { "name": "Rest" } ] })";
+
+TEST_F(AnimAudio, TracksPoseThePartsBetweenKeysWrappingALoopAndHoldingTheEnd) {
+    open(with_parts(swing));
+    const rb::Transform& arm = entity("X/Body/Arm").transform();
+    const rb::Transform& leg = entity("X/Leg").transform();
+    struct Step {
+        float dt;
+        float arm_degrees;
+        float leg_z;
+    };
+    // Swing's time after each step: 0.125, 0.5, 0.75, 0.875, 1.25 and 2.25. Over each pass's
+    // end Arm blends from its last key (90 at 0.5) back into its first (0 at 1), Leg from 1 at
+    // 0.75 into 0 at 1.25, so before Leg's first key it is still on its way there.
+    const Step steps[] = {{0.125f, 22.5f, 0.25f}, {0.375f, 90.0f, 0.5f}, {0.25f, 45.0f, 1.0f},
+                          {0.125f, 22.5f, 0.75f}, {0.375f, 45.0f, 0.0f},  {1.0f, 45.0f, 0.0f}};
+    Lines ran;
+    for (const Step& s : steps) {
+        const Lines one = frame(s.dt);
+        ran.insert(ran.end(), one.begin(), one.end());
+        EXPECT_NEAR(about_x(arm.local_rotation()), s.arm_degrees, 1e-3) << animator().normalised_time();
+        EXPECT_NEAR(leg.local_position().z, s.leg_z, 1e-5) << animator().normalised_time();
+        EXPECT_NEAR(arm.local_position().y, 1.0f, 1e-6);  // a key without a position keeps the rest's
+    }
+    // The events keep their times beside the tracks: A at 0.5 and at 1.5.
+    EXPECT_EQ(ran, (Lines{"A@Swing", "A@Swing"}));
+    animator().play("Hold");
+    frames(3, 0.25f);  // past the end of a state that does not loop: its last key
+    EXPECT_NEAR(leg.local_position().y, 2.0f, 1e-6);
+    // A part the state has no track for stands at its rest pose.
+    EXPECT_NEAR(about_x(arm.local_rotation()), 10.0f, 1e-3);
+    animator().play("Rest");
+    frame(0.1f);
+    EXPECT_NEAR(glm::length(leg.local_position()), 0.0f, 1e-6);
+}
+
+TEST_F(AnimAudio, CrossFadeBlendsTheOutgoingPoseThatPlaysOnIntoTheIncomingOne) {
+    open(with_parts(swing));
+    const rb::Transform& arm = entity("X/Body/Arm").transform();
+    const rb::Transform& leg = entity("X/Leg").transform();
+    rb::Animator& a = animator();
+    frame(0.25f);  // Swing at 0.25: Arm 45, Leg 0
+    a.cross_fade("Hold", 0.5f);
+    EXPECT_EQ(a.current_state(), "Hold");  // entered at once, as before
+    EXPECT_FLOAT_EQ(a.fade_weight(), 0.0f);
+    frame(0.25f);
+    // Halfway: Swing went on to 0.5 (Arm 90, Leg z 0.5), Hold is at 0.25 (Arm at rest 10, Leg
+    // (0, 1, 2)).
+    EXPECT_FLOAT_EQ(a.fade_weight(), 0.5f);
+    EXPECT_NEAR(about_x(arm.local_rotation()), 50.0f, 1e-3);
+    EXPECT_NEAR(leg.local_position().z, 1.25f, 1e-5);
+    EXPECT_NEAR(leg.local_position().y, 0.5f, 1e-5);
+    // The events follow the new state alone: Swing's A at 0.5 did not run while it faded out.
+    EXPECT_EQ(journal(), Lines{});
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(a.fade_weight(), 1.0f);
+    EXPECT_NEAR(leg.local_position().y, 2.0f, 1e-5);
+    EXPECT_NEAR(about_x(arm.local_rotation()), 10.0f, 1e-3);
+    // play cuts: no blend.
+    a.cross_fade("Swing", 1.0f);
+    a.play("Rest");
+    frame(0.1f);
+    EXPECT_FLOAT_EQ(a.fade_weight(), 1.0f);
+    EXPECT_NEAR(glm::length(leg.local_position()), 0.0f, 1e-6);
+}
+
+TEST_F(AnimAudio, ATransitionWithAFadeBlendsAndOneWithoutCuts) {
+    open(with_parts(R"({ "parameters": [ { "name": "Go", "type": "trigger" }, { "name": "Back", "type": "trigger" } ],
+        "states": [ { "name": "Rest" },
+                    { "name": "Out", "tracks": [ { "part": "Leg", "keys": [ { "time": 0, "position": [0, 0, 4] } ] } ] } ],
+        "transitions": [ { "from": "Rest", "to": "Out", "when": [ { "param": "Go" } ], "fade": 0.4 },
+                         { "from": "Out", "to": "Rest", "when": [ { "param": "Back" } ] } ] })"));
+    const rb::Transform& leg = entity("X/Leg").transform();
+    animator().set_trigger("Go");
+    frame(0.1f);  // the transition is taken: the blend starts at the outgoing pose
+    EXPECT_NEAR(leg.local_position().z, 0.0f, 1e-6);
+    frame(0.1f);
+    EXPECT_NEAR(leg.local_position().z, 1.0f, 1e-5);
+    frames(3, 0.1f);
+    EXPECT_NEAR(leg.local_position().z, 4.0f, 1e-5);
+    animator().set_trigger("Back");
+    frame(0.1f);
+    EXPECT_NEAR(leg.local_position().z, 0.0f, 1e-6);
+}
+
+TEST_F(AnimAudio, PartsAreFoundAgainWhenTheHierarchyChanges) {
+    // Two entities answer to "Leg": the first in hierarchy order is the part.
+    open(R"([ { "name": "X", "components": [ { "type": "Animator", "fields": { "states": [ { "name": "Kick", "length": 1, "tracks": [
+            { "part": "Leg", "keys": [ { "time": 0, "position": [0, 0, 1] }, { "time": 1, "position": [0, 0, 3] } ] } ] } ] } } ],
+        "children": [ { "name": "Leg", "position": [5, 0, 0] }, { "name": "Leg", "position": [7, 0, 0] } ] } ])");
+    rb::Entity& x = entity("X");
+    rb::Entity* first = x.child(0);
+    rb::Entity* second = x.child(1);
+    frame(0.5f);
+    EXPECT_NEAR(first->transform().local_position().z, 2.0f, 1e-5);
+    EXPECT_NEAR(second->transform().local_position().x, 7.0f, 1e-6);
+    first->set_parent(nullptr);  // out from under the animator: the second Leg is the part now
+    frame(0.25f);
+    EXPECT_NEAR(second->transform().local_position().z, 2.5f, 1e-5);
+    EXPECT_NEAR(second->transform().local_position().x, 0.0f, 1e-6);  // the key's position, x included
+    EXPECT_NEAR(first->transform().position().z, 2.0f, 1e-5);  // the first stands where it was left
+    first->set_parent(&x, false);  // back as the last child: still the second
+    frame(0.25f);
+    EXPECT_NEAR(second->transform().local_position().z, 3.0f, 1e-5);
+    EXPECT_NEAR(first->transform().local_position().z, 2.0f, 1e-5);
+}
+
+TEST_F(AnimAudio, AStateAddedInCodeAfterThePartsWereFoundPosesNothingWithOneWarning) {
+    open(with_parts(swing));
+    rb::Animator& a = animator();
+    frame(0.25f);
+    rb::AnimState added;
+    added.name = "Added";
+    added.loop = true;
+    a.states.push_back(added);
+    a.play("Added");
+    frames(3, 0.1f);
+    const rb::Transform& arm = entity("X/Body/Arm").transform();
+    EXPECT_NEAR(about_x(arm.local_rotation()), 45.0f, 1e-3);  // as the last pose left it
+    a.cross_fade("Swing", 0.2f);  // blending out of it reads its part list too
+    frame(0.1f);
+    EXPECT_NEAR(about_x(arm.local_rotation()), 45.0f, 1e-3);
+    frames(2, 0.1f);  // the blend is over: Swing alone poses again, 0.3 s in
+    EXPECT_NEAR(about_x(arm.local_rotation()), 54.0f, 1e-3);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const std::string& l) { return l.find("parts stand still") != std::string::npos; }), 1);
+}
+
 // --- audio ---
 
 struct LengthCase {
@@ -611,6 +762,8 @@ TEST_P(AnimAudioSceneFault, IsFoundWhenTheSceneIsRead) {
 #define ANIMATOR(FIELDS) \
     R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": )" FIELDS " } ] } ]"
 #define STATE_EVENT(EVENT) ANIMATOR(R"({ "states": [ { "name": "Idle", "length": 1, "events": [ )" EVENT R"( ] } ] })")
+#define TRACK(T)                                                                                                         \
+    R"([ { "name": "X", "components": [ { "type": "Probe" }, { "type": "Animator", "fields": { "states": [ { "name": "Idle", "length": 1, "tracks": [ )" T R"( ] } ] } } ], "children": [ { "name": "Figure", "children": [ { "name": "Leg" } ] } ] } ])"
 #define TRANSITION(T) ANIMATOR(R"({ "parameters": [ { "name": "On", "type": "bool" }, { "name": "Go", "type": "trigger" } ], "states": [ { "name": "Idle" }, { "name": "Run" } ], "transitions": [ )" T " ] }")
 
 INSTANTIATE_TEST_SUITE_P(
@@ -648,6 +801,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "/entities/0/components/1/fields/transitions/0/when/0", "tests one of"},
         SceneFault{"exit_time_not_a_number", TRANSITION(R"({ "from": "Idle", "to": "Run", "exit_time": "end" })"),
                    "/entities/0/components/1/fields/transitions/0/exit_time", "expected a number, got a string"},
+        SceneFault{"track_of_an_unknown_part", TRACK(R"({ "part": "Figure/Lge", "keys": [ { "time": 0 } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/part", "no part \"Figure/Lge\" under X"},
+        SceneFault{"track_without_keys", TRACK(R"({ "part": "Figure/Leg", "keys": [] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/keys", "at least one"},
+        SceneFault{"key_past_the_length", TRACK(R"({ "part": "Figure/Leg", "keys": [ { "time": 1.5 } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/keys/0/time", "past the state's length"},
+        SceneFault{"keys_out_of_time_order", TRACK(R"({ "part": "Figure/Leg", "keys": [ { "time": 0.5 }, { "time": 0.2 } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/keys/1/time", "keys go in time order"},
+        SceneFault{"key_rotation_not_three_numbers", TRACK(R"({ "part": "Figure/Leg", "keys": [ { "time": 0, "rotation": [1, 2] } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/keys/0/rotation", "expected [x, y, z]"},
+        SceneFault{"unknown_key_key", TRACK(R"({ "part": "Figure/Leg", "keys": [ { "time": 0, "scale": [1, 1, 1] } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/0/keys/0/scale", "unknown key \"scale\""},
+        SceneFault{"two_tracks_for_one_part",
+                   TRACK(R"({ "part": "Figure/Leg", "keys": [ { "time": 0 } ] }, { "part": "Figure/Leg", "keys": [ { "time": 0 } ] })"),
+                   "/entities/0/components/1/fields/states/0/tracks/1/part", "a second track for \"Figure/Leg\""},
+        SceneFault{"negative_fade", TRANSITION(R"({ "from": "Idle", "to": "Run", "fade": -0.2 })"),
+                   "/entities/0/components/1/fields/transitions/0/fade", "at least 0"},
         SceneFault{"default_state_unknown", ANIMATOR(R"({ "states": [ { "name": "Idle" } ], "default_state": "Run" })"),
                    "/entities/0/components/1/fields/default_state", "no state named \"Run\""},
         SceneFault{"parameter_of_unknown_type", ANIMATOR(R"({ "parameters": [ { "name": "P", "type": "double" } ] })"),

@@ -347,6 +347,75 @@ TEST_F(Nav, StoppingDistanceStopsShort) {
     EXPECT_EQ(agent("Walker").velocity(), glm::vec3(0));
 }
 
+// Each step of an agent's way shows in its state: a state a transition forgot (a held agent that
+// moves on as if routed, an arrival that stays "moving") changes the answers here.
+TEST_F(Nav, AnAgentsStateFollowsItsWay) {
+    using State = rb::NavAgent::State;
+    const Triangles t = walled_ground();
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    rb::NavAgent& a = agent("Walker");
+    rb::NavAgent& far = agent("Far");
+    EXPECT_EQ(a.state(), State::unplaced);
+    frames(1);
+    EXPECT_EQ(a.state(), State::idle);
+    EXPECT_EQ(far.state(), State::off_mesh);
+
+    a.set_destination({-5, 0, 10});
+    EXPECT_EQ(a.state(), State::routing);
+    frames(1);
+    EXPECT_EQ(a.state(), State::moving);
+    // A small move of the destination waits for the agent's turn; the same point again is nothing new.
+    a.set_destination({-5, 0, 10.5f});
+    EXPECT_EQ(a.state(), State::retargeting);
+    frames(rb::Navigation::retarget_period);
+    EXPECT_EQ(a.state(), State::moving);
+    a.set_destination({-5, 0, 10.5f});
+    EXPECT_EQ(a.state(), State::moving);
+
+    // Stopped: held where it stands, a new destination kept for when it goes on.
+    a.stopped = true;
+    frames(1);
+    EXPECT_EQ(a.state(), State::held);
+    const glm::vec3 held_at = at("Walker");
+    a.set_destination({-5, 0, -10});
+    EXPECT_EQ(a.state(), State::held);
+    frames(30);
+    EXPECT_EQ(at("Walker"), held_at);
+    a.stopped = false;
+    frames(1);
+    EXPECT_EQ(a.state(), State::moving);
+    EXPECT_TRUE(walk_until_near("Walker", {-5, 0, -10}, 0.05f));
+    frames(1);
+    EXPECT_EQ(a.state(), State::arrived);
+
+    // Off the crowd while disabled; a destination given meanwhile is walked to once back.
+    a.set_enabled(false);
+    EXPECT_EQ(a.state(), State::unplaced);
+    a.set_destination({-5, 0, -8});
+    EXPECT_EQ(a.state(), State::unplaced);
+    a.set_enabled(true);
+    frames(1);
+    EXPECT_EQ(a.state(), State::moving);
+    // A destination that is no point: a walking agent keeps its way, a standing one stays idle.
+    const float inf = std::numeric_limits<float>::infinity();
+    a.set_destination({inf, 0, 0});
+    EXPECT_EQ(a.state(), State::retargeting);
+    frames(rb::Navigation::retarget_period);
+    EXPECT_EQ(a.state(), State::moving);
+    EXPECT_TRUE(walk_until_near("Walker", {-5, 0, -8}, 0.05f));
+    frames(1);
+    EXPECT_EQ(a.state(), State::arrived);
+    a.set_destination({inf, 0, 0});
+    frames(1);
+    EXPECT_EQ(a.state(), State::idle);
+
+    // A new mesh takes every agent off the crowd.
+    ASSERT_TRUE(nav().build(t.vertices, t.indices));
+    EXPECT_EQ(a.state(), State::unplaced);
+    EXPECT_EQ(far.state(), State::unplaced);
+    EXPECT_FALSE(a.on_mesh());
+}
+
 TEST_F(Nav, AgentOffTheMeshIgnoresItsDestinationWithOneWarning) {
     const Triangles t = walled_ground();
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
@@ -611,6 +680,9 @@ TEST_F(Nav, CopiesPastTheCrowdsFirstSizeAllWalk) {
             e->get_component<rb::NavAgent>()->set_destination(e->transform().position() + glm::vec3(0, 0, 3));
         frames(240);
         EXPECT_EQ(nav().agents_on_mesh(), 152);  // and Walker and Other; Far stands off the ground
+        // Placing the 65th agent made a crowd of 128, too small for them all again: the one of
+        // 256 that followed placed each agent once, with no second crowd agent left standing.
+        EXPECT_EQ(nav().crowd_size(), 152);
         for (rb::Entity* e : copies) {
             const rb::NavAgent& a = *e->get_component<rb::NavAgent>();
             const glm::vec3 p = e->transform().position();

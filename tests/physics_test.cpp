@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
@@ -465,6 +467,55 @@ TEST_F(Physics, ForcesInOwnAxesTurnWithTheBody) {
     EXPECT_NEAR(held.get_velocity().y, 1.0f, 1e-3f);
 }
 
+// Code run inside the world's step (here from Bullet's own callback when a contact begins, the
+// way a hook run by the step would be): each call into the world is refused with one warning
+// and changes nothing, so the step finishes whole and the ball lands as it would have.
+TEST_F(Physics, CallsIntoTheWorldWhileItStepsAreRefusedWithOneWarningEach) {
+    open(fall_scene);
+    rb::Body& ball = *entity("Ball").get_component<rb::Body>();
+    static std::function<void()> inside;
+    struct Uninstall {
+        ~Uninstall() {
+            gContactStartedCallback = nullptr;
+            inside = nullptr;
+        }
+    } uninstall;
+    int contacts = 0;
+    bool hit = true;
+    inside = [&] {
+        if (contacts++ > 0) return;
+        ball.add_force({0, 50, 0}, rb::ForceMode::impulse);
+        ball.add_force({0, 0, 50}, rb::ForceMode::force);
+        ball.set_velocity({0, 30, 0});
+        hit = physics().raycast({0, 10, 0}, {0, -1, 0}, 100.0f).has_value();
+        physics().flush();
+        physics().step(one_step);
+    };
+    gContactStartedCallback = [](btPersistentManifold* const&) {
+        if (inside) inside();
+    };
+    log_.clear();
+    for (int i = 0; i < 100 && contacts == 0; ++i) frame();
+    ASSERT_GT(contacts, 0) << "the ball never touched the floor";
+    EXPECT_FALSE(hit);
+    const Lines refused = {
+        "physics: a force while the world steps is refused",
+        "physics: a force while the world steps is refused",
+        "physics: writing a body's fields while the world steps is refused",
+        "physics: a raycast while the world steps is refused",
+        "physics: joining the world while the world steps is refused",
+        "physics: a step while the world steps is refused",
+    };
+    EXPECT_EQ(log_, refused);
+    // Nothing reached the ball: it rests on the floor, neither thrown up nor pushed aside.
+    frames(30);
+    const glm::vec3 p = entity("Ball").transform().position();
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-3f);
+    EXPECT_LT(glm::length(ball.get_velocity()), 0.1f);
+    EXPECT_EQ(log_, refused);
+}
+
 TEST_F(Physics, BodyOutOfTheWorldIsSwitchedOffWithOneWarning) {
     open(deep_scene);
     frames(5);
@@ -530,6 +581,42 @@ TEST_F(Physics, RaycastFindsTheClosestSolidColliderAndSkipsTriggers) {
         EXPECT_NEAR(glm::length(hit->point - (c.from + glm::normalize(c.direction) * c.distance)), 0.0f, 1e-3f);
         EXPECT_NEAR(glm::dot(hit->normal, -glm::normalize(c.direction)), 1.0f, 1e-3f) << c.hit;
     }
+}
+
+// A swept sphere meets what passes within its radius of its path, where a ray along the same
+// path would not: beside the crate's edge it stops on the edge, the ray goes on to the ground.
+TEST_F(Physics, SphereCastMeetsWhatPassesWithinItsRadius) {
+    open(ray_scene);
+    frame();
+    struct Case {
+        glm::vec3 from;
+        float radius;
+        const char* ignore;
+        const char* hit;  // null: nothing
+        float distance;   // how far the centre went
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, 0.5f, nullptr, "Crate", 7.5f},        // onto the crate's top, through the trigger mist
+        {{1.3f, 10, 0}, 0.5f, nullptr, "Crate", 7.6f},     // its edge, 0.3 m from the path
+        {{0, 10, 0}, 0.5f, "Crate", "Ground", 9.5f},       // the crate ignored
+        {{5, 10, 0}, 0.2f, nullptr, "Top", 7.3f},          // a part of a compound body
+        {{0, 10, 0}, 0.0f, nullptr, nullptr, 0},           // no radius
+    };
+    for (const Case& c : cases) {
+        const Entity* ignore = c.ignore ? &entity(c.ignore) : nullptr;
+        const auto hit = physics().sphere_cast(c.from, {0, -1, 0}, c.radius, 20, ignore);
+        if (!c.hit) {
+            EXPECT_FALSE(hit) << "radius " << c.radius;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.hit;
+        EXPECT_EQ(hit->collider->entity().name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 0.03f) << c.hit;  // Bullet stops a little short
+    }
+    const auto ray = physics().raycast({1.3f, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(ray);
+    EXPECT_EQ(ray->collider->entity().name(), "Ground");
+    EXPECT_FALSE(physics().sphere_cast({0, 10, 0}, {0, 0, 0}, 0.5f, 20));
 }
 
 // A convex mesh collider is its points' hull placed at its center like the primitives: a

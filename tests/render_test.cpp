@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,6 +107,59 @@ TEST_F(RenderScene, ActiveCameraFollowsDepthsRemovalsAndEachGamesOwnScene) {
     EXPECT_EQ(active_camera(scenes()), entity("Twin").get_component<Camera>());
     other.reset();
     EXPECT_EQ(active_camera(scenes()), entity("Twin").get_component<Camera>());
+}
+
+// Each change asked in turn, and the drawing camera after it: cameras join and leave the
+// game's list when they wake and go, and the list's order is found again only when the scenes'
+// make-up changes, so a missed registration, a stale order or a dangling member shows here.
+TEST_F(RenderScene, EveryKindOfCameraChangeReachesTheDrawingCamera) {
+    Camera* crate_camera = nullptr;
+    Camera* second_twin = nullptr;
+    const auto camera_of = [this](std::string_view path) { return entity(path).get_component<Camera>(); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<Camera*()> drawing;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}, [&] { return camera_of("Rig/Main"); }},
+        {"a camera of the highest depth added",
+         [&] {
+             crate_camera = entity("Crate").add_component<Camera>();
+             crate_camera->depth = 7.0f;
+         },
+         [&] { return crate_camera; }},
+        {"that camera disabled", [&] { crate_camera->set_enabled(false); }, [&] { return camera_of("Rig/Main"); }},
+        {"enabled again on an entity switched off",
+         [&] {
+             crate_camera->set_enabled(true);
+             entity("Crate").set_active(false);
+         },
+         [&] { return camera_of("Rig/Main"); }},
+        {"the entity switched on again", [&] { entity("Crate").set_active(true); }, [&] { return crate_camera; }},
+        {"its entity removed",
+         [&] {
+             scenes().remove(entity("Crate"));
+             game_->frame(1.0f / 60.0f);
+         },
+         [&] { return camera_of("Rig/Main"); }},
+        {"the parent of the drawing camera switched off", [&] { entity("Rig").set_active(false); },
+         [&] { return camera_of("Twin"); }},
+        {"a second camera of the same depth on that entity: the first in order draws",
+         [&] {
+             second_twin = entity("Twin").add_component<Camera>();
+             second_twin->depth = 2.0f;
+         },
+         [&] { return camera_of("Twin"); }},
+        {"the first one disabled", [&] { camera_of("Twin")->set_enabled(false); }, [&] { return second_twin; }},
+        {"a disabled camera enabled", [&] { camera_of("Disabled")->set_enabled(true); },
+         [&] { return camera_of("Disabled"); }},
+        {"the scene opened again", [&] { ASSERT_TRUE(scenes().open_now(0)); }, [&] { return camera_of("Rig/Main"); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(active_camera(scenes()), step.drawing()) << "after " << step.what;
+    }
 }
 
 TEST_F(RenderScene, ActiveTerrainIsTheFirstEnabledOneOnAnActiveEntity) {

@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/prefs.h"
+#include "engine/render/drawn_poses.h"
 #include "engine/render/render_components.h"
 #include "engine/rng.h"
 #include "engine/scenes.h"
@@ -71,6 +72,9 @@ public:
     Audio& audio() { return audio_; }
     AnimationStep& animation() { return animation_; }
     RenderComponents& render_components() { return render_components_; }
+    // Where things are drawn this frame: between physics steps (drawing only, never game state).
+    DrawnPoses& drawn_poses() { return drawn_poses_; }
+    const DrawnPoses& drawn_poses() const { return drawn_poses_; }
     // The menus' keyboard and pad focus, carried out after every frame.
     const MenuFocus& menu_focus() const { return menu_focus_; }
 
@@ -117,6 +121,7 @@ private:
     GameEvents events_;
     Audio audio_;
     AnimationStep animation_;
+    DrawnPoses drawn_poses_;
     RenderComponents render_components_;  // outlives the scenes: their components leave it as they go
     MenuFocus menu_focus_;
     float listener_volume_ = 1.0f;

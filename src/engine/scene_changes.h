@@ -7,7 +7,7 @@
 //
 //   scope        reached when                                      read by
 //   makeup       an entity joins a scene, leaves it, moves in the  Scenes::generation: the tag
-//                hierarchy, turns active or inactive in it or is   lookups, the camera list,
+//                hierarchy, turns active or inactive in it or is   lookups, the render lists,
 //                retagged; a component is added                    the pending starts
 //   shape        an entity gains a child or a component, leaves    the state digest's memo
 //                its parent or the top level, its own active flag

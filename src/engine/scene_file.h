@@ -1,7 +1,7 @@
 #pragma once
 // Scene files: the build order, the scenes and the templates, read strictly. Every error names
 // the file, the place in it (a JSON pointer) and what was expected; nothing of a scene with an
-// error runs.
+// error runs. The jobs of load, and the builder every build goes through, are in scene_reader/.
 
 #include <filesystem>
 #include <map>
@@ -70,9 +70,30 @@ public:
     const ClipLibrary& clips() const { return clips_; }
 
 private:
-    struct SceneDoc;
+    struct SceneDoc {
+        std::string file;
+        const nlohmann::json* root = nullptr;
+    };
     friend class SceneBuilder;
     SceneLibrary(const std::filesystem::path& dir, const Registry& registry, const Settings& settings);
+
+    // The jobs of load, in their order; each appends the errors it finds and goes on.
+    // build.json: the build order (scene_reader/build_order.cpp); null when it cannot be used.
+    const nlohmann::json* read_build_order(std::vector<SceneError>& errors);
+    // The scene files it lists, each inside the scenes folder (scene_reader/scene_documents.cpp).
+    void read_scene_files(const nlohmann::json& build, std::vector<SceneError>& errors);
+    // Templates: the shared ones of templates/, then each scene's own, under one naming rule
+    // (scene_reader/templates.cpp). `shared` maps a shared template's name to where it stands.
+    using TemplatePlaces = std::map<std::string, std::string>;
+    void read_shared_templates(TemplatePlaces& shared, std::vector<SceneError>& errors);
+    void read_scene_templates(TemplatePlaces& shared, std::vector<SceneError>& errors);
+    void add_template(TemplatePlaces& shared, std::string name, std::string file, std::string pointer,
+                      const nlohmann::json* node, int scene, std::vector<SceneError>& errors);
+    // The sound clips of sounds/, which scenes are checked against; then every template and
+    // every scene built once to check it, each scene's build kept for its first opening
+    // (scene_reader/first_builds.cpp).
+    void read_clips(std::vector<SceneError>& errors);
+    void build_first(std::vector<SceneError>& errors);
     // See SceneCheck::asset_problem.
     std::string asset_problem(std::string_view file, AssetKind kind) const;
 

@@ -267,6 +267,8 @@ void Scenes::frame(float real_dt) {
         run_step<Hook::physics_step>();
         game_.physics().step(Clock::fixed_step);
     }
+    // What is drawn lies between the last step's poses, by the share of a step not yet run.
+    game_.drawn_poses().begin_frame(game_.physics().last_step(), static_cast<float>(physics_time_ / Clock::fixed_step));
     // 4. update, the navigation step, the animation step
     run_step<Hook::update>();
     // agents move after update, so animation events see where they are

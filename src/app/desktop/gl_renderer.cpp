@@ -304,7 +304,7 @@ void GlRenderer::collect(const Scenes& scenes) {
         // Material vectors the shader knows: a tint and a scrolling offset.
         if (m.has_vector("_Color")) color *= m.get_vector("_Color");
         if (m.has_vector("_Offset")) offset += glm::vec2(m.get_vector("_Offset"));
-        items_.push_back({key(color, mesh, tex), {r.transform().world_matrix(), color, {offset, r.texture_scale}}});
+        items_.push_back({key(color, mesh, tex), {r.game().drawn_poses().matrix(r.transform()), color, {offset, r.texture_scale}}});
         return true;
     });
     components.visit_terrains(scenes, [&](Terrain& t) {

@@ -10,6 +10,7 @@
 #include "app/desktop/ui_shapes.h"
 #include "app/input_steps.h"
 #include "engine/entity.h"
+#include "engine/game.h"
 #include "engine/render/camera.h"
 #include "engine/scenes.h"
 #include "engine/ui/button.h"
@@ -317,7 +318,9 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     draw.AddLine(ImVec2(a.x + 4, mid.y), ImVec2(b.x - 4, mid.y), colour({1, 1, 1, 0.12f}));
     const Entity* middle = map.centre ? map.centre.get() : scenes_->find_by_tag(map.centre_tag);
     if (!middle) return;
-    const glm::vec3 at = middle->transform().position(), ahead = middle->transform().forward();
+    const DrawnPoses& drawn = middle->game().drawn_poses();
+    const DrawnPoses::Pose centre = drawn.pose(middle->transform());
+    const glm::vec3 at = centre.position, ahead = centre.rotation * glm::vec3(0, 0, 1);
     const auto to_screen = [&](const glm::vec2& v) { return ImVec2(mid.x + v.x * reach, mid.y + v.y * reach); };
     const float dot = std::max(3.5f * scale_.scale, 1.0f);
     draw.PushClipRect(a, b, true);
@@ -325,12 +328,12 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     for (const Ref<Entity>& marker : markers(map.marker_tag)) {
         const Entity* e = marker.get();
         if (!e || !e->active_in_scene()) continue;
-        const glm::vec2 v = map.place(at, ahead, e->transform().position());
+        const glm::vec2 v = map.place(at, ahead, drawn.pose(e->transform()).position);
         if (std::fabs(v.x) <= 1.0f && std::fabs(v.y) <= 1.0f) draw.AddCircleFilled(to_screen(v), dot, colour(map_creature), 10);
     }
     // The target, or a mark at the edge toward it when it lies farther than the map reaches.
     if (const Entity* goal = map.target.get(); goal && goal->active_in_scene()) {
-        glm::vec2 v = map.place(at, ahead, goal->transform().position());
+        glm::vec2 v = map.place(at, ahead, drawn.pose(goal->transform()).position);
         const float out = std::max(std::fabs(v.x), std::fabs(v.y));
         if (out > 1.0f) v /= out;
         const ImVec2 p = to_screen(v);
@@ -371,7 +374,7 @@ void UiLayer::paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const 
         const bool has_rect = e.get_component<Rect>() != nullptr;
         if (!has_rect && !under_rect)
             if (const ProgressBar* bar = e.get_component<ProgressBar>(); bar && bar->enabled()) {
-                const glm::vec4 c = clip * glm::vec4(e.transform().position(), 1.0f);
+                const glm::vec4 c = clip * glm::vec4(e.game().drawn_poses().pose(e.transform()).position, 1.0f);
                 if (c.w > 0.01f) {
                     const float sx = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
                     const float sy = (0.5f - c.y / c.w * 0.5f) * static_cast<float>(height);

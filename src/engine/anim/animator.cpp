@@ -95,6 +95,10 @@ private:
     std::string prefix_;
 };
 
+// A blend of two rotations at an even turning speed, the short way round (glm's slerp takes the
+// short way and blends straight when the two are all but equal).
+glm::quat blend(const glm::quat& a, const glm::quat& b, float w) { return glm::slerp(a, b, w); }
+
 const char* type_word(AnimParamType t) {
     switch (t) {
         case AnimParamType::boolean: return "bool";
@@ -103,6 +107,92 @@ const char* type_word(AnimParamType t) {
         case AnimParamType::trigger: return "trigger";
     }
     return "bool";
+}
+
+constexpr const char* track_expected = "{ \"part\": PATH, \"keys\": [ { \"time\", \"position\", \"rotation\" } ] }";
+constexpr const char* key_expected = "{ \"time\", \"position\": [x, y, z], \"rotation\": [x, y, z] in degrees }";
+
+// A state's tracks: each names a part and gives its keys in time order within the state.
+void read_tracks(AnimState& s, const json& tracks, bool length_ok, FieldFaults& faults) {
+    if (!tracks.is_array()) {
+        faults.push_back({"/tracks", std::string("expected a list of ") + track_expected + ", got " + json_kind(tracks)});
+        return;
+    }
+    s.tracks.assign(tracks.size(), AnimTrack{});
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::string at = "/tracks/" + std::to_string(i);
+        Reader t(tracks[i], faults, at);
+        if (!t.object({"part", "keys"}, track_expected)) continue;
+        AnimTrack& track = s.tracks[i];
+        t.string("part", track.part, true);
+        if (t.has("part") && t.at("part").is_string() && track.part.empty()) t.fault("/part", "a part's path may not be empty");
+        for (std::size_t j = 0; j < i; ++j)
+            if (!track.part.empty() && s.tracks[j].part == track.part)
+                t.fault("/part", "a second track for \"" + track.part + "\" in this state");
+        if (!t.has("keys") || !t.at("keys").is_array() || t.at("keys").empty()) {
+            t.fault(t.has("keys") ? "/keys" : "", std::string("needs \"keys\" as a list of at least one ") + key_expected);
+            continue;
+        }
+        const json& keys = t.at("keys");
+        track.keys.assign(keys.size(), AnimKey{});
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            Reader e(keys[k], faults, at + "/keys/" + std::to_string(k));
+            if (!e.object({"time", "position", "rotation"}, key_expected)) continue;
+            AnimKey& key = track.keys[k];
+            if (e.number("time", key.time, 0.0f, true)) {
+                if (length_ok && key.time > s.length)
+                    e.fault("/time", "the key at " + json(key.time).dump() + " s lies past the state's length (" + json(s.length).dump() + " s)");
+                else if (k > 0 && key.time < track.keys[k - 1].time)
+                    e.fault("/time", "keys go in time order: " + json(key.time).dump() + " s comes after " +
+                                         json(track.keys[k - 1].time).dump() + " s");
+            }
+            key.has_position = e.has("position");
+            key.has_rotation = e.has("rotation");
+            e.vec3("position", key.position);
+            e.vec3("rotation", key.euler);
+            key.rotation = Transform::euler_to_quat(key.euler);
+        }
+    }
+}
+
+// The pose of `track` at `time` [s within the state's keys]: between two keys a straight
+// blend, past the last key of a looping state a blend back into its first (over the pass's
+// end), outside the keys of a state that does not loop the nearest key.
+void sample(const AnimTrack& track, const AnimState& state, double time, const glm::vec3& rest_position,
+            const glm::quat& rest_rotation, glm::vec3& position, glm::quat& rotation) {
+    const std::vector<AnimKey>& keys = track.keys;
+    if (keys.empty()) return;  // a track built in code without keys: the rest pose
+    const AnimKey* a = &keys.front();
+    const AnimKey* b = a;
+    double weight = 0.0;
+    if (time >= keys.back().time || time < keys.front().time) {
+        a = &keys.back();
+        b = &keys.front();
+        // The wrap of a looping state: from the last key to the first one of the next pass.
+        const double gap = state.loop ? keys.front().time + state.length - keys.back().time : 0.0;
+        if (gap > 0.0) {
+            const double since = time >= keys.back().time ? time - keys.back().time : time + state.length - keys.back().time;
+            weight = std::clamp(since / gap, 0.0, 1.0);
+        } else if (time < keys.front().time) {
+            a = b;
+        }
+    } else {
+        for (std::size_t k = 1; k < keys.size(); ++k)
+            if (time < keys[k].time) {
+                a = &keys[k - 1];
+                b = &keys[k];
+                const double span = static_cast<double>(b->time) - a->time;
+                weight = span > 0.0 ? (time - a->time) / span : 1.0;
+                break;
+            }
+    }
+    const float w = static_cast<float>(weight);
+    const glm::vec3 pa = a->has_position ? a->position : rest_position;
+    const glm::vec3 pb = b->has_position ? b->position : rest_position;
+    const glm::quat ra = a->has_rotation ? a->rotation : rest_rotation;
+    const glm::quat rb = b->has_rotation ? b->rotation : rest_rotation;
+    position = pa + (pb - pa) * w;
+    rotation = blend(ra, rb, w);
 }
 
 }  // namespace
@@ -157,7 +247,7 @@ void AnimParameter::to_json(const AnimParameter& p, json& out) {
 
 void AnimState::read_json(AnimState& s, const json& v, FieldFaults& faults) {
     Reader r(v, faults);
-    if (!r.object({"name", "length", "loop", "speed", "root_motion", "events"}, expected)) return;
+    if (!r.object({"name", "length", "loop", "speed", "root_motion", "events", "tracks"}, expected)) return;
     r.string("name", s.name, true);
     const bool length_ok = !r.has("length") || r.number("length", s.length, 0.0f, false);
     r.boolean("loop", s.loop);
@@ -171,6 +261,7 @@ void AnimState::read_json(AnimState& s, const json& v, FieldFaults& faults) {
         r.fault(r.has("length") ? "/length" : "", "a looping state needs a length of " + least);
     else if (length_ok && s.length > 0.0f && s.length < AnimState::min_length)
         r.fault("/length", "a state's length is 0 or " + least);
+    if (r.has("tracks")) read_tracks(s, r.at("tracks"), length_ok, faults);
     if (!r.has("events")) return;
     const json& events = r.at("events");
     if (!events.is_array()) {
@@ -193,19 +284,40 @@ void AnimState::read_json(AnimState& s, const json& v, FieldFaults& faults) {
 void AnimState::to_json(const AnimState& s, json& out) {
     json events = json::array();
     for (const AnimEvent& e : s.events) events.push_back({{"time", e.time}, {"component", e.component}, {"handler", e.handler}});
+    json tracks = json::array();
+    for (const AnimTrack& t : s.tracks) {
+        json keys = json::array();
+        for (const AnimKey& k : t.keys) {
+            json key = {{"time", k.time}};
+            if (k.has_position) key["position"] = {k.position.x, k.position.y, k.position.z};
+            if (k.has_rotation) key["rotation"] = {k.euler.x, k.euler.y, k.euler.z};
+            keys.push_back(key);
+        }
+        tracks.push_back({{"part", t.part}, {"keys", keys}});
+    }
     out = {{"name", s.name},
            {"length", s.length},
            {"loop", s.loop},
            {"speed", s.speed},
            {"root_motion", {s.root_motion.x, s.root_motion.y, s.root_motion.z}},
-           {"events", events}};
+           {"events", events},
+           {"tracks", tracks}};
+}
+
+double AnimState::track_time(double time) const {
+    if (length <= 0.0f) return 0.0;
+    const double l = length;
+    if (!loop) return std::clamp(time, 0.0, l);
+    const double wrapped = std::fmod(time, l);
+    return wrapped < 0.0 ? wrapped + l : wrapped;
 }
 
 void AnimTransition::read_json(AnimTransition& t, const json& v, FieldFaults& faults) {
     Reader r(v, faults);
-    if (!r.object({"from", "to", "when", "exit_time"}, expected)) return;
+    if (!r.object({"from", "to", "when", "exit_time", "fade"}, expected)) return;
     r.string("from", t.from, true);
     r.string("to", t.to, true);
+    r.number("fade", t.fade, 0.0f, false);
     if (r.has("exit_time") && !r.at("exit_time").is_null()) t.has_exit_time = r.number("exit_time", t.exit_time, 0.0f, false);
     if (!r.has("when")) return;
     const json& when = r.at("when");
@@ -252,7 +364,11 @@ void AnimTransition::to_json(const AnimTransition& t, json& out) {
         }
         when.push_back(one);
     }
-    out = {{"from", t.from}, {"to", t.to}, {"when", when}, {"exit_time", t.has_exit_time ? json(t.exit_time) : json(nullptr)}};
+    out = {{"from", t.from},
+           {"to", t.to},
+           {"when", when},
+           {"exit_time", t.has_exit_time ? json(t.exit_time) : json(nullptr)},
+           {"fade", t.fade}};
 }
 
 void Animator::describe(Describe<Animator>& d) {
@@ -356,7 +472,87 @@ void Animator::resolve(const Registry& registry, std::vector<Fault>& faults) {
         std::stable_sort(states[i].events.begin(), states[i].events.end(),
                          [](const AnimEvent& a, const AnimEvent& b) { return a.time < b.time; });
     }
+    // The parts: one entry per path, whichever states track it.
+    parts_.clear();
+    for (std::size_t i = 0; i < states.size(); ++i)
+        for (std::size_t k = 0; k < states[i].tracks.size(); ++k) {
+            AnimTrack& t = states[i].tracks[k];
+            t.part_index = -1;
+            if (t.keys.empty()) continue;
+            if (!find_path(entity().children(), t.part)) {
+                faults.push_back({"/states/" + std::to_string(i) + "/tracks/" + std::to_string(k) + "/part",
+                                  "no part \"" + t.part + "\" under " + entity().name()});
+                continue;
+            }
+            auto same = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.path == t.part; });
+            t.part_index = static_cast<int>(same - parts_.begin());
+            if (same == parts_.end()) parts_.push_back({t.part, nullptr, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+        }
+    for (AnimState& state : states) {
+        state.part_tracks.assign(parts_.size(), -1);
+        for (std::size_t k = 0; k < state.tracks.size(); ++k)
+            if (state.tracks[k].part_index >= 0) state.part_tracks[static_cast<std::size_t>(state.tracks[k].part_index)] = static_cast<int>(k);
+    }
+    parts_found_at_ = 0;
     resolved_ = faults.empty();
+}
+
+void Animator::find_parts() {
+    for (Part& part : parts_) {
+        Entity* found = find_path(entity().children(), part.path);
+        if (found == part.entity.get()) continue;
+        part.entity = found;
+        if (found) {
+            part.rest_position = found->transform().local_position();
+            part.rest_rotation = found->transform().local_rotation();
+        }
+    }
+    parts_found_at_ = SceneChanges::stamp(ChangeScope::shape);
+}
+
+void Animator::pose_parts() {
+    if (parts_.empty() || current_ < 0) return;
+    // A part added, removed or moved since the last look: the paths are looked up again.
+    if (SceneChanges::stamp(ChangeScope::shape) != parts_found_at_) find_parts();
+    const AnimState& state = states[static_cast<std::size_t>(current_)];
+    const AnimState* from = fade_from_ >= 0 ? &states[static_cast<std::size_t>(fade_from_)] : nullptr;
+    // States changed in code since the names were looked up: their tracks are not matched to
+    // the parts, so nothing is posed rather than a part read past the end of the list.
+    if (state.part_tracks.size() != parts_.size() || (from && from->part_tracks.size() != parts_.size())) {
+        if (!warned_parts_) warn("its states changed after their parts were looked up: the parts stand still");
+        warned_parts_ = true;
+        return;
+    }
+    const double time = state.track_time(time_);
+    const double from_time = from ? from->track_time(fade_from_time_) : 0.0;
+    const float weight = fade_weight();
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        Part& part = parts_[i];
+        Entity* e = part.entity.get();
+        if (!e) continue;
+        glm::vec3 position = part.rest_position;
+        glm::quat rotation = part.rest_rotation;
+        if (const int k = state.part_tracks[i]; k >= 0)
+            sample(state.tracks[static_cast<std::size_t>(k)], state, time, part.rest_position, part.rest_rotation, position, rotation);
+        if (from) {
+            glm::vec3 from_position = part.rest_position;
+            glm::quat from_rotation = part.rest_rotation;
+            if (const int k = from->part_tracks[i]; k >= 0)
+                sample(from->tracks[static_cast<std::size_t>(k)], *from, from_time, part.rest_position, part.rest_rotation,
+                       from_position, from_rotation);
+            position = from_position + (position - from_position) * weight;
+            rotation = blend(from_rotation, rotation, weight);
+        }
+        // A pose that did not change is not set again: its version, which caches compare, stays.
+        Transform& t = e->transform();
+        if (t.local_position() != position) t.set_local_position(position);
+        if (t.local_rotation() != rotation) t.set_local_rotation(rotation);
+    }
+}
+
+float Animator::fade_weight() const {
+    if (fade_from_ < 0 || fade_length_ <= 0.0f) return 1.0f;
+    return std::clamp(fade_elapsed_ / fade_length_, 0.0f, 1.0f);
 }
 
 // --- running ---
@@ -373,6 +569,7 @@ void Animator::wake() {
         resolve(game().registry(), faults);
         for (const Fault& f : faults) game().log().error("Animator on " + entity().name() + ": " + f.pointer + ": " + f.message);
     }
+    find_parts();
     if (states.empty()) return;
     const int first = default_state.empty() ? 0 : state_index(default_state);
     enter(first < 0 ? 0 : first, 0.0);
@@ -383,6 +580,7 @@ void Animator::on_enable() { game().animation().add(*this); }
 void Animator::on_disable() { game().animation().remove(*this); }
 
 void Animator::enter(int state, double time) {
+    fade_from_ = -1;
     current_ = state;
     time_ = time;
     fresh_ = true;
@@ -393,6 +591,30 @@ void Animator::enter(int state, double time) {
 
 void Animator::step(float dt) {
     if (current_ < 0) return;
+    // The outgoing state of a blend plays on at its own speed until the blend is over.
+    if (fade_from_ >= 0) {
+        fade_from_time_ += static_cast<double>(dt) * states[static_cast<std::size_t>(fade_from_)].speed;
+        fade_elapsed_ += dt;
+        if (!(fade_elapsed_ < fade_length_)) fade_from_ = -1;
+    }
+    run_state(dt);
+    if (enabled() && entity().active_in_scene()) pose_parts();
+}
+
+void Animator::fade_into(int state, float seconds) {
+    const int from = current_;
+    const double from_time = time_;
+    const std::uint64_t entered = entries_ + 1;
+    enter(state, 0.0);
+    // Only a blend that has something to blend from, and only when nothing re-entered meanwhile.
+    if (!(seconds > 0.0f) || from < 0 || entries_ != entered || parts_.empty()) return;
+    fade_from_ = from;
+    fade_from_time_ = from_time;
+    fade_length_ = seconds;
+    fade_elapsed_ = 0.0f;
+}
+
+void Animator::run_state(float dt) {
     const AnimState& state = states[static_cast<std::size_t>(current_)];
     const std::uint64_t entered = entries_;
     const double before = time_;
@@ -420,7 +642,7 @@ void Animator::step(float dt) {
         if (!std::all_of(t.when.begin(), t.when.end(), [this](const AnimCondition& c) { return holds(c); })) continue;
         for (const AnimCondition& c : t.when)
             if (c.test == AnimCondition::Test::trigger) parameters[static_cast<std::size_t>(c.param_index)].flag = false;
-        enter(t.to_index, 0.0);
+        fade_into(t.to_index, t.fade);
         return;
     }
 }
@@ -600,7 +822,14 @@ void Animator::play(std::string_view state, int layer, float normalised_time) {
     enter(index, static_cast<double>(normalised_time) * states[static_cast<std::size_t>(index)].length);
 }
 
-void Animator::cross_fade(std::string_view state, float) { play(state, 0, 0.0f); }
+void Animator::cross_fade(std::string_view state, float seconds) {
+    const int index = state_index(state);
+    if (index < 0) {
+        warn("no state named \"" + std::string(state) + "\"");
+        return;
+    }
+    fade_into(index, seconds);
+}
 
 std::string_view Animator::current_state() const {
     return current_ < 0 ? std::string_view() : std::string_view(states[static_cast<std::size_t>(current_)].name);

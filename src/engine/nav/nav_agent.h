@@ -14,6 +14,7 @@
 namespace rb {
 
 class Navigation;
+struct NavAgentRecord;
 
 class NavAgent : public Component {
 public:
@@ -38,10 +39,21 @@ public:
     void set_destination(const glm::vec3& point);
     glm::vec3 destination() const { return destination_; }
 
+    // Where the agent is in its navigation, as the crowd sees it. Off the crowd: `unplaced`
+    // (placed at its next step where its entity stands) or `off_mesh` (farther than 2 m from the
+    // mesh where it stood: tried again once it moves). In the crowd: `idle` (nothing to walk to,
+    // or its destination lies on no polygon of the mesh: tried again when it next joins the
+    // crowd), `routing` (a destination not yet given to the crowd: given at the next step),
+    // `moving` (the crowd walks it), `retargeting` (walking while a moved destination waits for
+    // its turn, see Navigation::retarget_period), `arrived`, `held` (stopped: pinned where it
+    // stopped, whatever pushes it).
+    enum class State : std::uint8_t { unplaced, off_mesh, idle, routing, moving, retargeting, arrived, held };
+    State state() const { return state_; }
+
     // Whether the agent stands on the mesh (in the crowd).
-    bool on_mesh() const { return crowd_index_ >= 0; }
+    bool on_mesh() const { return state_ != State::unplaced && state_ != State::off_mesh; }
     // [m/s] world velocity of the last navigation step; zero off the mesh.
-    glm::vec3 velocity() const { return velocity_; }
+    glm::vec3 velocity() const;
 
     void wake() override;
     void on_enable() override;
@@ -53,29 +65,31 @@ public:
 private:
     friend class Navigation;
 
+    // What happened to the agent, for transition.
+    enum class Event : std::uint8_t {
+        destination_given,  // a destination was taken (set, or written as the field)
+        left_crowd,         // it left the crowd (disabled, switched off, moved by code, a new mesh)
+        not_placed,         // placing it failed: it stands too far from the mesh
+        placed,             // it joined the crowd
+        stopped,            // `stopped` was found set: it is held
+        went_on,            // `stopped` was found cleared while held
+        already_there,      // a destination within its stopping distance: no search
+        routed,             // the crowd took its destination
+        not_routed,         // the destination resolved to no polygon of the mesh
+        reached,            // the crowd brought it to its destination
+    };
+    // The one place state_ and goal_open_ change; Navigation calls it for every event, next to
+    // what the event asks of the crowd.
+    void transition(Event what);
+
     void unregister();
 
     glm::vec3 destination_{0.0f};  // scene field "destination"; writing it from a step re-routes
-
-    // Kept by Navigation.
-    Navigation* nav_ = nullptr;   // set while registered; the navigation outlives every scene
-    int crowd_index_ = -1;        // -1: not in the crowd
-    std::uint32_t serial_ = 0;    // spreads re-routing over frames
-    glm::vec3 written_{0.0f};     // where the last step put the entity; anything else is a move by code
-    glm::vec3 seen_destination_{0.0f};
-    glm::vec3 sent_{0.0f};        // the destination the crowd is routing to
-    glm::vec3 hold_{0.0f};        // where a stopped agent stays
-    glm::vec3 velocity_{0.0f};
-    float closest_ = 1e30f;         // [m] nearest it came to its goal since routed
-    int stalled_frames_ = 0;        // steps since it last came closer
-    float applied_[5] = {-1, -1, -1, -1, -1};  // speed, acceleration, radius, height, stopping distance in the crowd
-    bool placement_tried_ = false;  // off the mesh at `written_`: tried again only once it moves
-    bool has_destination_ = false;
-    bool routed_ = false;           // the crowd has a target for it
-    bool target_pending_ = false;   // a destination not yet given to the crowd
-    bool arrived_ = false;
-    bool held_ = false;             // stopped and pinned
-    bool warned_off_mesh_ = false;
+    // A destination was given and not reached: walked to once the agent is (back) on its way.
+    bool goal_open_ = false;
+    State state_ = State::unplaced;
+    Navigation* nav_ = nullptr;          // set while registered; the navigation outlives every scene
+    NavAgentRecord* record_ = nullptr;   // the navigation's notes, while registered
     bool warned_disabled_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "engine/entity.h"
 #include "engine/log.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_agent_record.h"
 #include "engine/nav/nav_mesh_cache.h"
 #include "engine/nav/nav_ptr.h"
 #include "engine/nav/nav_tile_check.h"
@@ -90,7 +91,7 @@ struct Navigation::Impl {
     dtQueryFilter filter;
     float bmin[3] = {0, 0, 0};
     float bmax[3] = {0, 0, 0};
-    std::vector<NavAgent*> agents;  // registered (woke, not destroyed), in wake order
+    std::vector<std::unique_ptr<NavAgentRecord>> agents;  // registered (woke, not destroyed), in wake order
     std::uint32_t next_serial = 0;
     std::uint64_t frame = 0;
     int on_mesh = 0;
@@ -169,17 +170,19 @@ struct Navigation::Impl {
         return p;
     }
 
-    static void note_params(NavAgent& a) {
-        a.applied_[0] = a.speed;
-        a.applied_[1] = a.acceleration;
-        a.applied_[2] = a.radius;
-        a.applied_[3] = a.height;
-        a.applied_[4] = a.stopping_distance;
+    static void note_params(NavAgentRecord& r) {
+        const NavAgent& a = *r.agent;
+        r.applied[0] = a.speed;
+        r.applied[1] = a.acceleration;
+        r.applied[2] = a.radius;
+        r.applied[3] = a.height;
+        r.applied[4] = a.stopping_distance;
     }
 
-    static bool params_changed(const NavAgent& a) {
-        return a.applied_[0] != a.speed || a.applied_[1] != a.acceleration || a.applied_[2] != a.radius ||
-               a.applied_[3] != a.height || a.applied_[4] != a.stopping_distance;
+    static bool params_changed(const NavAgentRecord& r) {
+        const NavAgent& a = *r.agent;
+        return r.applied[0] != a.speed || r.applied[1] != a.acceleration || r.applied[2] != a.radius ||
+               r.applied[3] != a.height || r.applied[4] != a.stopping_distance;
     }
 
     // `point` brought to within reach_margin of the mesh's bounds; false when it is no finite point.
@@ -267,16 +270,18 @@ struct Navigation::Impl {
         return best;
     }
 
-    void send_target(NavAgent& a) {
+    void send_target(NavAgentRecord& r) {
+        NavAgent& a = *r.agent;
         glm::vec3 nearest;
-        const dtPolyRef ref = resolve(a.destination_, nearest);
-        a.target_pending_ = false;
-        if (!ref || !crowd->requestMoveTarget(a.crowd_index_, ref, &nearest.x)) return;
-        a.routed_ = true;
-        a.arrived_ = false;
-        a.sent_ = a.destination_;
-        a.closest_ = 1e30f;
-        a.stalled_frames_ = 0;
+        const dtPolyRef ref = resolve(a.destination(), nearest);
+        if (!ref || !crowd->requestMoveTarget(r.crowd_index, ref, &nearest.x)) {
+            a.transition(NavAgent::Event::not_routed);
+            return;
+        }
+        a.transition(NavAgent::Event::routed);
+        r.routed_to = a.destination();
+        r.closest = 1e30f;
+        r.stalled_frames = 0;
     }
 
     // Turns the entity toward `velocity` (flat), by at most angular_speed × dt.
@@ -301,9 +306,11 @@ Navigation::Navigation(Log& log) : impl_(std::make_unique<Impl>(log)) {
 
 Navigation::~Navigation() {
     // Agents still registered (a game torn down without hooks) must not reach a freed navigation.
-    for (NavAgent* a : impl_->agents) {
-        a->nav_ = nullptr;
-        a->crowd_index_ = -1;
+    for (const auto& r : impl_->agents) {
+        NavAgent& a = *r->agent;
+        a.nav_ = nullptr;
+        a.record_ = nullptr;
+        a.transition(NavAgent::Event::left_crowd);
     }
 }
 
@@ -317,14 +324,20 @@ const Navigation::BuildReport& Navigation::last_build() const { return impl_->re
 
 int Navigation::agents_on_mesh() const { return impl_->on_mesh; }
 
+int Navigation::crowd_size() const {
+    const Impl& m = *impl_;
+    if (!m.crowd) return 0;
+    int active = 0;
+    for (int i = 0; i < m.crowd->getAgentCount(); ++i)
+        if (m.crowd->getAgent(i)->active) ++active;
+    return active;
+}
+
 void Navigation::clear() {
     Impl& m = *impl_;
-    for (NavAgent* a : m.agents) {
-        a->crowd_index_ = -1;
-        a->routed_ = false;
-        a->held_ = false;
-        a->placement_tried_ = false;
-        a->target_pending_ = a->has_destination_ && !a->arrived_;
+    for (const auto& r : m.agents) {
+        r->crowd_index = -1;
+        r->agent->transition(NavAgent::Event::left_crowd);
     }
     m.crowd.reset();
     m.crowd_capacity = 0;
@@ -442,63 +455,71 @@ std::optional<glm::vec3> Navigation::nearest_point(const glm::vec3& point, float
 }
 
 void Navigation::add(NavAgent& agent) {
+    auto record = std::make_unique<NavAgentRecord>();
+    record->agent = &agent;
+    record->serial = impl_->next_serial++;
+    record->written = agent.transform().position();
+    record->taken = agent.destination();
     agent.nav_ = this;
-    agent.serial_ = impl_->next_serial++;
-    agent.written_ = agent.transform().position();
-    agent.seen_destination_ = agent.destination_;
-    impl_->agents.push_back(&agent);
+    agent.record_ = record.get();
+    impl_->agents.push_back(std::move(record));
 }
 
 void Navigation::remove(NavAgent& agent) {
     leave_crowd(agent);
-    std::erase(impl_->agents, &agent);
     agent.nav_ = nullptr;
+    agent.record_ = nullptr;
+    std::erase_if(impl_->agents, [&](const std::unique_ptr<NavAgentRecord>& r) { return r->agent == &agent; });
 }
 
 void Navigation::leave_crowd(NavAgent& a) {
-    if (a.crowd_index_ >= 0 && impl_->crowd) impl_->crowd->removeAgent(a.crowd_index_);
-    a.crowd_index_ = -1;
-    a.routed_ = false;
-    a.held_ = false;
-    a.placement_tried_ = false;
-    a.velocity_ = glm::vec3(0.0f);
-    a.target_pending_ = a.has_destination_ && !a.arrived_;
+    NavAgentRecord& r = *a.record_;
+    if (r.crowd_index >= 0 && impl_->crowd) impl_->crowd->removeAgent(r.crowd_index);
+    r.crowd_index = -1;
+    r.velocity = glm::vec3(0.0f);
+    a.transition(NavAgent::Event::left_crowd);
 }
 
 bool Navigation::place(NavAgent& a) {
     Impl& m = *impl_;
-    if (a.crowd_index_ >= 0) return true;
+    NavAgentRecord& r = *a.record_;
+    if (r.crowd_index >= 0) return true;
     if (!m.crowd) return false;
     const glm::vec3 at = a.transform().position();
-    a.written_ = at;
-    a.placement_tried_ = true;
+    r.written = at;
     const std::optional<glm::vec3> on = nearest_point(at, max_placement_distance);
-    if (!on) return false;
+    if (!on) {
+        a.transition(NavAgent::Event::not_placed);
+        return false;
+    }
     const dtCrowdAgentParams params = m.params_of(a);
     int index = m.crowd->addAgent(&on->x, &params);
     if (index < 0) {
         // Full: a crowd twice the size takes every agent again at its entity's position.
         const int capacity = m.crowd_capacity * 2;
-        for (NavAgent* other : m.agents)
-            if (other->crowd_index_ >= 0) {
-                leave_crowd(*other);
-                other->placement_tried_ = false;
-            }
+        for (const auto& other : m.agents)
+            if (other->crowd_index >= 0) leave_crowd(*other->agent);
         if (!m.make_crowd(capacity)) {
             m.log.error("out of memory for " + std::to_string(capacity) + " navigation agents");
+            a.transition(NavAgent::Event::not_placed);
             return false;
         }
-        for (NavAgent* other : m.agents)
-            if (other != &a && other->enabled() && other->entity().active_in_scene()) place(*other);
+        for (const auto& other : m.agents)
+            if (NavAgent& o = *other->agent; &o != &a && o.enabled() && o.entity().active_in_scene()) place(o);
+        // More than twice as many agents as before overflow this crowd too: the larger crowd made
+        // for that has placed this agent already, and adding it again would leave a second crowd
+        // agent of it standing where it joined, in everyone's way.
+        if (r.crowd_index >= 0) return true;
         index = m.crowd->addAgent(&on->x, &params);
-        if (index < 0) return false;
+        if (index < 0) {
+            a.transition(NavAgent::Event::not_placed);
+            return false;
+        }
     }
-    a.crowd_index_ = index;
-    Impl::note_params(a);
-    a.warned_off_mesh_ = false;
-    a.held_ = false;
-    a.routed_ = false;
-    a.target_pending_ = a.has_destination_ && !a.arrived_;
+    r.crowd_index = index;
+    Impl::note_params(r);
+    r.warned_off_mesh = false;
+    a.transition(NavAgent::Event::placed);
     return true;
 }
 
@@ -517,53 +538,52 @@ void Navigation::step(float dt) {
     // Before the crowd moves: placement, moves made by code, changed fields, stops, destinations.
     // Placing an agent may replace the crowd with a larger one, so it is read afresh each time.
     for (std::size_t i = 0; i < m.agents.size(); ++i) {
-        NavAgent& a = *m.agents[i];
+        NavAgentRecord& r = *m.agents[i];
+        NavAgent& a = *r.agent;
         if (!a.enabled() || !a.entity().active_in_scene()) continue;
         const glm::vec3 at = a.transform().position();
-        if (a.crowd_index_ >= 0 && glm::distance(at, a.written_) > 1e-3f) leave_crowd(a);  // moved by code
-        if (a.destination_ != a.seen_destination_) {
+        if (r.crowd_index >= 0 && glm::distance(at, r.written) > 1e-3f) leave_crowd(a);  // moved by code
+        if (a.destination_ != r.taken) {
             // Written as a field: the same as set_destination (off the mesh it is put back).
             const glm::vec3 wanted = a.destination_;
-            a.destination_ = a.seen_destination_;
+            a.destination_ = r.taken;
             a.set_destination(wanted);
         }
-        if (a.crowd_index_ < 0) {
-            if (a.placement_tried_ && at == a.written_) continue;  // still off the mesh
+        if (r.crowd_index < 0) {
+            if (a.state() == NavAgent::State::off_mesh && at == r.written) continue;  // still off the mesh
             if (!place(a)) {
                 if (!m.crowd) return;  // a larger crowd could not be made (reported): nobody moves
                 continue;
             }
         }
         dtCrowd& crowd = *m.crowd;
-        if (Impl::params_changed(a)) {
+        if (Impl::params_changed(r)) {
             const dtCrowdAgentParams params = m.params_of(a);
-            crowd.updateAgentParameters(a.crowd_index_, &params);
-            Impl::note_params(a);
+            crowd.updateAgentParameters(r.crowd_index, &params);
+            Impl::note_params(r);
         }
         if (a.stopped) {
-            if (!a.held_) {
-                a.held_ = true;
-                a.hold_ = to_vec(crowd.getAgent(a.crowd_index_)->npos);
+            if (a.state() != NavAgent::State::held) {
+                r.hold = to_vec(crowd.getAgent(r.crowd_index)->npos);
                 const float still[3] = {0, 0, 0};
-                crowd.requestMoveVelocity(a.crowd_index_, still);
-                a.routed_ = false;
-                a.target_pending_ = a.has_destination_ && !a.arrived_;
+                crowd.requestMoveVelocity(r.crowd_index, still);
+                a.transition(NavAgent::Event::stopped);
             }
             continue;
         }
-        a.held_ = false;
-        if (a.target_pending_ && !a.routed_ &&
-            flat_distance(crowd.getAgent(a.crowd_index_)->npos, a.destination_) <=
+        if (a.state() == NavAgent::State::held) a.transition(NavAgent::Event::went_on);
+        if (a.state() == NavAgent::State::routing &&
+            flat_distance(crowd.getAgent(r.crowd_index)->npos, a.destination()) <=
                 std::max(a.stopping_distance, arrive_distance)) {
             // Already there (a target that moves a little within the stopping distance): no search.
-            a.target_pending_ = false;
-            a.arrived_ = true;
-            a.sent_ = a.destination_;
+            a.transition(NavAgent::Event::already_there);
+            r.routed_to = a.destination();
         }
-        if (a.target_pending_) {
-            const bool due = !a.routed_ || glm::distance(a.destination_, a.sent_) > retarget_distance ||
-                             (m.frame + a.serial_) % retarget_period == 0;
-            if (due) m.send_target(a);
+        if (a.state() == NavAgent::State::routing || a.state() == NavAgent::State::retargeting) {
+            const bool due = a.state() == NavAgent::State::routing ||
+                             glm::distance(a.destination(), r.routed_to) > retarget_distance ||
+                             (m.frame + r.serial) % retarget_period == 0;
+            if (due) m.send_target(r);
         }
     }
 
@@ -572,18 +592,19 @@ void Navigation::step(float dt) {
 
     // After: stopped agents stay put, arrivals stop, entities follow their agents.
     for (std::size_t i = 0; i < m.agents.size(); ++i) {
-        NavAgent& a = *m.agents[i];
-        if (a.crowd_index_ < 0 || !a.enabled() || !a.entity().active_in_scene()) continue;
+        NavAgentRecord& r = *m.agents[i];
+        NavAgent& a = *r.agent;
+        if (r.crowd_index < 0 || !a.enabled() || !a.entity().active_in_scene()) continue;
         ++m.on_mesh;
-        dtCrowdAgent* ag = crowd.getEditableAgent(a.crowd_index_);
-        if (a.held_) {
+        dtCrowdAgent* ag = crowd.getEditableAgent(r.crowd_index);
+        if (a.state() == NavAgent::State::held) {
             // Others' avoidance may have pushed it: a stopped agent does not move.
-            dtVcopy(ag->npos, &a.hold_.x);
+            dtVcopy(ag->npos, &r.hold.x);
             dtVset(ag->vel, 0, 0, 0);
             dtVset(ag->nvel, 0, 0, 0);
             dtVset(ag->dvel, 0, 0, 0);
             ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
-        } else if (a.routed_ && !a.target_pending_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        } else if (a.state() == NavAgent::State::moving && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float* goal = ag->corridor.getTarget();
             if (ag->corridor.getLastPoly() != ag->targetRef) {
                 // The full search ended short: the destination cannot be reached. The search's
@@ -591,35 +612,34 @@ void Navigation::step(float dt) {
                 // point for good also keeps the crowd from searching again every second.
                 dtPolyRef ref = ag->corridor.getLastPoly();
                 glm::vec3 destination;
-                if (m.within_reach(a.destination_, destination)) {
+                if (m.within_reach(a.destination(), destination)) {
                     const glm::vec3 reachable = m.nearest_reachable(ref, to_vec(goal), destination);
-                    crowd.requestMoveTarget(a.crowd_index_, ref, &reachable.x);
+                    crowd.requestMoveTarget(r.crowd_index, ref, &reachable.x);
                 }
             }
             const float left = flat_distance(ag->npos, to_vec(goal));
-            if (left < a.closest_ - stall_progress) {
-                a.closest_ = left;
-                a.stalled_frames_ = 0;
+            if (left < r.closest - stall_progress) {
+                r.closest = left;
+                r.stalled_frames = 0;
             } else {
-                ++a.stalled_frames_;
+                ++r.stalled_frames;
             }
             // A goal at the mesh's edge cannot be reached exactly: avoidance keeps agents off the
             // boundary. Within a radius and no longer closing in, the agent is there.
             const bool there = left <= std::max(a.stopping_distance, arrive_distance) ||
-                               (left <= std::max(a.stopping_distance, a.radius) && a.stalled_frames_ >= stall_frames);
+                               (left <= std::max(a.stopping_distance, a.radius) && r.stalled_frames >= stall_frames);
             if (there && std::fabs(ag->npos[1] - goal[1]) < std::max(a.height, 0.1f)) {
-                crowd.resetMoveTarget(a.crowd_index_);
+                crowd.resetMoveTarget(r.crowd_index);
                 dtVset(ag->vel, 0, 0, 0);
                 dtVset(ag->nvel, 0, 0, 0);
-                a.routed_ = false;
-                a.arrived_ = true;
+                a.transition(NavAgent::Event::reached);
             }
         }
-        a.velocity_ = to_vec(ag->vel);
+        r.velocity = to_vec(ag->vel);
         Transform& t = a.transform();
         t.set_position(to_vec(ag->npos));
-        a.written_ = t.position();
-        Impl::turn(a, a.velocity_, dt);
+        r.written = t.position();
+        Impl::turn(a, r.velocity, dt);
     }
 }
 

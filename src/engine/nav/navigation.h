@@ -64,6 +64,8 @@ public:
 
     // How many agents the step moved last frame (in the crowd).
     int agents_on_mesh() const;
+    // How many agents Detour's crowd holds (tests: one per agent on the mesh, none left behind).
+    int crowd_size() const;
 
     // Re-routing an agent whose destination keeps moving (a chase) costs a path search, and the
     // crowd finishes only a few long searches per frame, so a small move of an already routed

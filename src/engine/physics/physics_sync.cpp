@@ -196,6 +196,7 @@ void PhysicsWorld::Sync::sleep_woken() {
 void PhysicsWorld::Sync::sync_out() {
     fallen_.clear();
     fell_nan_.clear();
+    stepped_.clear();
     for (BodyRec& b : w_.bodies) {
         if (!b.live) continue;
         Body* body = b.raw;
@@ -224,10 +225,14 @@ void PhysicsWorld::Sync::sync_out() {
             continue;
         }
         Transform& t = body->transform();
+        // The pose the step started from: as the last sync left it, or where code moved it since.
+        const Pose before = b.synced;
         t.set_position(p);
         t.set_rotation(gl(xf.getRotation()));
         b.synced = body->entity().parent() ? Pose{t.position(), t.rotation()} : Pose{t.local_position(), t.local_rotation()};
         b.version = chain_version(&body->entity(), nullptr);
+        stepped_.push_back({reinterpret_cast<std::uintptr_t>(&body->entity()), before.position, b.synced.position,
+                            before.rotation, b.synced.rotation, b.version});
         mirror_velocity(b, *body);
     }
 }

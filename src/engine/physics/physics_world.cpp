@@ -73,6 +73,8 @@ void PhysicsWorld::flush() {
     if (!impl_->refuse("joining the world")) impl_->membership.flush();
 }
 
+const std::vector<SteppedPose>& PhysicsWorld::last_step() const { return impl_->sync.stepped(); }
+
 std::size_t PhysicsWorld::body_count() const { return impl_->live_bodies; }
 std::size_t PhysicsWorld::collider_count() const { return impl_->live_colliders; }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 namespace rb {
@@ -25,6 +26,16 @@ struct RayHit {
     glm::vec3 point;   // [m, world]
     glm::vec3 normal;  // unit, world
     float distance;    // [m] from the ray's origin
+};
+
+// A body the last step moved: its entity's world pose before the step and after it, and the
+// entity's transform version after it (a move in code since then makes it larger). The entity
+// is kept as its address alone, to be compared, never followed: it may be gone since.
+struct SteppedPose {
+    std::uintptr_t entity;
+    glm::vec3 position_before, position_after;
+    glm::quat rotation_before, rotation_after;
+    std::uint64_t version;
 };
 
 class PhysicsWorld {
@@ -42,10 +53,19 @@ public:
     // Bodies stand where the last step left them (or where they joined the world since).
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                                   const Entity* ignore = nullptr) const;
+    // The same for a sphere of `radius` [m] swept from `origin`: the first solid collider it
+    // touches; `distance` is how far its centre went, `point` where it touched. Bullet's sweep
+    // stops a little short of the surface (up to a few centimetres at an edge).
+    std::optional<RayHit> sphere_cast(const glm::vec3& origin, const glm::vec3& direction, float radius, float max_distance,
+                                      const Entity* ignore = nullptr) const;
     // World-space triangles of every enabled solid collider on `root` and its active
     // descendants, appended (boxes as 12 triangles, spheres and capsules as coarse meshes,
     // mesh colliders as their mesh).
     void solid_triangles(const Entity& root, std::vector<glm::vec3>& vertices, std::vector<int>& indices) const;
+
+    // The bodies the last step moved (awake, dynamic, still in the world), for drawing them
+    // between their poses; the list is rewritten by every step.
+    const std::vector<SteppedPose>& last_step() const;
 
     // One fixed step of `dt` [s]: then contact reports, before the next step; then the
     // entities of bodies that fell out of the world are switched off, each with one warning.

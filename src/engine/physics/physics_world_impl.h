@@ -92,9 +92,11 @@ public:
     // A static collider that arrives or moves is awake for its first step.
     void wake_for_a_step(int slot);
     void sleep_woken();
+    const std::vector<SteppedPose>& stepped() const { return stepped_; }
 
 private:
     Impl& w_;
+    std::vector<SteppedPose> stepped_;  // what the last sync_out moved
     std::vector<int> waking_;  // static collider slots awake for this step
     std::vector<Ref<Entity>> fallen_;
     std::vector<bool> fell_nan_;

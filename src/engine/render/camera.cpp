@@ -1,23 +1,27 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <memory>
-#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/entity.h"
+#include "engine/game.h"
+#include "engine/render/render_components.h"
 #include "engine/scenes.h"
 
 namespace rb {
 
+void Camera::wake() { game().render_components().add(*this); }
+
+void Camera::on_destroy() { game().render_components().remove(*this); }
+
 glm::mat4 Camera::view_matrix() const {
     // The engine's axes are left-handed (+x right, +y up, +z forward), so the view and the
     // projection are the left-handed ones: +x stays on the right of the picture.
-    const Transform& t = transform();
-    const glm::vec3 eye = t.position();
-    return glm::lookAtLH(eye, eye + t.forward(), t.up());
+    // Drawn where it is drawn this frame (see DrawnPoses), which a follow camera places.
+    const DrawnPoses::Pose drawn = game().drawn_poses().pose(transform());
+    const glm::vec3 eye = drawn.position;
+    return glm::lookAtLH(eye, eye + drawn.rotation * glm::vec3(0, 0, 1), drawn.rotation * glm::vec3(0, 1, 0));
 }
 
 glm::mat4 Camera::projection_matrix(float aspect) const {
@@ -37,44 +41,6 @@ void Camera::describe(Describe<Camera>& d) {
     d.field<&Camera::fog_start>("fog_start");
 }
 
-namespace {
-
-// The cameras on active entities, in hierarchy order, as of one generation of one scene set:
-// finding them walks every entity, and the bars and the window ask each frame.
-struct CameraList {
-    const Scenes* scenes = nullptr;
-    std::uint64_t generation = 0;
-    std::vector<Ref<Camera>> cameras;
-};
-
-// Every camera, on or off, of the active entities in hierarchy order.
-void collect_active(const std::vector<std::unique_ptr<Entity>>& level, std::vector<Ref<Camera>>& out) {
-    for (const auto& e : level) {
-        if (!e->active_in_scene()) continue;
-        for (const auto& c : e->components())
-            if (auto* camera = dynamic_cast<Camera*>(c.get())) out.emplace_back(camera);
-        collect_active(e->children(), out);
-    }
-}
-
-}  // namespace
-
-Camera* active_camera(const Scenes& scenes) {
-    static CameraList list;
-    if (list.scenes != &scenes || list.generation != scenes.generation()) {
-        list.scenes = &scenes;
-        list.generation = scenes.generation();
-        list.cameras.clear();
-        collect_active(scenes.roots(), list.cameras);
-    }
-    // Switching a camera on or off leaves the generation as it is, and code may set depths at
-    // any time: both are looked at on every call.
-    Camera* best = nullptr;
-    for (const Ref<Camera>& kept : list.cameras) {
-        Camera* camera = kept.get();
-        if (camera && camera->enabled() && (!best || camera->depth > best->depth)) best = camera;
-    }
-    return best;
-}
+Camera* active_camera(const Scenes& scenes) { return scenes.game().render_components().active_camera(scenes); }
 
 }  // namespace rb

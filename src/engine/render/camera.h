@@ -21,6 +21,10 @@ public:
     bool fog = true;
     float fog_start = 150.0f;
 
+    // Joins its game's render components when it wakes, leaves them when destroyed.
+    void wake() override;
+    void on_destroy() override;
+
     glm::mat4 view_matrix() const;
     glm::mat4 projection_matrix(float aspect) const;
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include <glm/geometric.hpp>
 #include <tiny_obj_loader.h>

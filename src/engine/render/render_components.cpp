@@ -1,6 +1,7 @@
 #include "engine/render/render_components.h"
 
 #include "engine/entity.h"
+#include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/renderer.h"
@@ -24,10 +25,22 @@ void RenderComponents::add(Renderer& r) { join(renderers_, r); }
 void RenderComponents::add(Terrain& t) { join(terrains_, t); }
 void RenderComponents::add(Light& l) { join(lights_, l); }
 void RenderComponents::add(ParticleEmitter& p) { join(emitters_, p); }
+void RenderComponents::add(Camera& c) { join(cameras_, c); }
 void RenderComponents::remove(Renderer& r) { leave(renderers_, r); }
 void RenderComponents::remove(Terrain& t) { leave(terrains_, t); }
 void RenderComponents::remove(Light& l) { leave(lights_, l); }
 void RenderComponents::remove(ParticleEmitter& p) { leave(emitters_, p); }
+void RenderComponents::remove(Camera& c) { leave(cameras_, c); }
+
+Camera* RenderComponents::active_camera(const Scenes& scenes) {
+    Camera* best = nullptr;
+    auto deepest = [&](Camera& camera) {
+        if (!best || camera.depth > best->depth) best = &camera;
+        return true;
+    };
+    visit_enabled(scenes, cameras_, deepest);
+    return best;
+}
 
 template <class T>
 void RenderComponents::order(const Scenes& scenes, List<T>& list) {
@@ -52,5 +65,6 @@ template void RenderComponents::order<Renderer>(const Scenes&, List<Renderer>&);
 template void RenderComponents::order<Terrain>(const Scenes&, List<Terrain>&);
 template void RenderComponents::order<Light>(const Scenes&, List<Light>&);
 template void RenderComponents::order<ParticleEmitter>(const Scenes&, List<ParticleEmitter>&);
+template void RenderComponents::order<Camera>(const Scenes&, List<Camera>&);
 
 }  // namespace rb

@@ -1,8 +1,8 @@
 #pragma once
-// The renderers, terrain tiles and lights of a game's scenes. Each registers itself when it
-// wakes and leaves when it is destroyed, as bodies join the physics world, so drawing a frame
-// visits them without walking the scenes. The lists keep hierarchy order (the order a walk of
-// the active entities meets them, components in their entity's order); it is found again, by
+// The renderers, terrain tiles, lights and cameras of a game's scenes. Each registers itself
+// when it wakes and leaves when it is destroyed, as bodies join the physics world, so drawing a
+// frame visits them without walking the scenes. The lists keep hierarchy order (the order a walk
+// of the active entities meets them, components in their entity's order); it is found again, by
 // one walk, only when the scenes' make-up changed (Scenes::generation()) or one joined or left.
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 namespace rb {
 
+class Camera;
 class Component;
 class Entity;
 class Light;
@@ -26,10 +27,12 @@ public:
     void add(Terrain& t);
     void add(Light& l);
     void add(ParticleEmitter& p);
+    void add(Camera& c);
     void remove(Renderer& r);
     void remove(Terrain& t);
     void remove(Light& l);
     void remove(ParticleEmitter& p);
+    void remove(Camera& c);
 
     // Visits the enabled ones on active entities in hierarchy order, without allocating once the
     // order is known; `visit` returns false to stop.
@@ -49,6 +52,10 @@ public:
     void visit_emitters(const Scenes& scenes, Visit&& visit) {
         visit_enabled(scenes, emitters_, visit);
     }
+
+    // The camera that draws the frame (see rb::active_camera): the order is the cached one;
+    // enabled flags and depths, which change without the scenes' make-up, are read at each call.
+    Camera* active_camera(const Scenes& scenes);
 
 private:
     template <class T>
@@ -79,6 +86,7 @@ private:
     List<Terrain> terrains_;
     List<Light> lights_;
     List<ParticleEmitter> emitters_;
+    List<Camera> cameras_;
 };
 
 }  // namespace rb

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game.h"
 #include "engine/physics/collider.h"
@@ -18,11 +19,13 @@ namespace {
 constexpr float impulse_time = 1.0f / 60.0f;  // an impulse covers its offset in about one frame
 constexpr float spring_substep = 1.0f / 120.0f;
 constexpr int max_spring_substeps = 120;  // one second of game time
+constexpr float fire_fade = 0.03f;        // [s] blend into the pose of a shot
 }  // namespace
 
 void FPWeapon::wake() {
     state_on_.assign(states.size(), 0);
     audio_ = entity().get_component<AudioSource>();
+    animator_ = entity().get_component<Animator>();
     rest_position_ = transform().local_position();
     rest_rotation_ = transform().local_rotation();
     refresh();
@@ -97,6 +100,7 @@ Entity* FPWeapon::fire(const glm::vec3& origin, const glm::vec3& direction, Enti
     if (is_firearm()) --ammo;
     spring_impulse(recoil_position, recoil_angle);
     if (AudioSource* audio = audio_.get(); audio && !fire_sound.empty()) audio->play_once(fire_sound);
+    if (Animator* a = animator_.get(); a && a->state_index("Fire") >= 0) a->cross_fade("Fire", fire_fade);
     const auto hit = game().physics().raycast(origin, direction, range, &shooter);
     if (!hit) return nullptr;
     DamageRecord record;

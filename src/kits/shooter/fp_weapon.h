@@ -16,6 +16,7 @@
 
 namespace rb {
 
+class Animator;
 class AudioSource;
 
 class FPWeapon : public Component {
@@ -77,6 +78,7 @@ private:
     void apply_pose();
 
     Ref<AudioSource> audio_;
+    Ref<Animator> animator_;  // its state "Fire", when it has one, shows each shot
     std::vector<std::uint8_t> state_on_;
     glm::vec3 rest_position_{0.0f};
     glm::quat rest_rotation_{1.0f, 0.0f, 0.0f, 0.0f};

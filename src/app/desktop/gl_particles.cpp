@@ -10,6 +10,7 @@
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/drawn_poses.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/scenes.h"
 #include "engine/transform.h"
@@ -136,7 +137,8 @@ bool GlParticles::init(std::string& error) {
 
 void GlParticles::append(const ParticleEmitter& emitter) {
     const bool local = !emitter.world_space;
-    const glm::mat4 model = local ? emitter.transform().world_matrix() : glm::mat4(1.0f);
+    // Particles in the entity's own space ride with it where it is drawn this frame.
+    const glm::mat4 model = local ? emitter.game().drawn_poses().matrix(emitter.transform()) : glm::mat4(1.0f);
     // Sizes follow the entity's scale in its own space; one factor is enough for a round sprite.
     const float scale = local ? glm::length(glm::vec3(model[0])) : 1.0f;
     for (const ParticleEmitter::Particle& p : emitter.particles()) {

@@ -117,9 +117,15 @@ TEST(Window, DrawsTheSkyTheLitGroundMeshesTexturesSpritesAndTheLabelsText) {
     const Picture p = read_png(picture);
     ASSERT_EQ(p.width, 1280);
     ASSERT_EQ(p.height, 720);
-    // Above the horizon: the camera's background [0.45, 0.65, 0.95], with no text outside the title.
-    EXPECT_TRUE(near(p.at(640, 180), 115, 166, 242)) << p.at(640, 180).r << "," << p.at(640, 180).g << "," << p.at(640, 180).b;
-    EXPECT_EQ(p.count(220, 130, 840, 90, [](auto px) { return !near(px, 115, 166, 242); }), 0);
+    // Above the horizon: the sky, the camera's background [0.45, 0.65, 0.95] at the horizon
+    // deepening upward, even along each row (no text outside the title).
+    EXPECT_TRUE(near(p.at(640, 240), 115, 166, 242)) << p.at(640, 240).r << "," << p.at(640, 240).g << "," << p.at(640, 240).b;
+    EXPECT_LT(p.at(640, 130).r + 8, p.at(640, 240).r) << "deeper above";
+    EXPECT_GT(p.at(640, 130).b, p.at(640, 130).r + 100) << "still blue";
+    int uneven = 0;
+    for (int y = 130; y < 220; ++y)
+        uneven += p.count(220, y, 840, 1, [&](auto px) { return !near(px, p.at(640, y).r, p.at(640, y).g, p.at(640, y).b, 6); });
+    EXPECT_EQ(uneven, 0);
     // Below it: the green plane, lit by the sun (brighter than its ambient share alone).
     const auto ground = p.at(300, 450);
     EXPECT_GT(ground.g, ground.r + 40);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image.h>
 
@@ -22,87 +23,12 @@ namespace rb {
 
 namespace {
 
-// Lighting is worked out per vertex (exact for the flat faces of boxes and planes, smooth enough
-// on round meshes); fog per pixel, since one ground quad may span the whole fog range. Software
-// GL spends most of a frame in the pixel shader, so it is kept short, and the texture is sampled
-// only by the textured variant.
-constexpr const char* vertex_body = R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in mat4 i_model;
-layout(location = 7) in vec4 i_color;
-layout(location = 8) in vec4 i_uv;
-layout(location = 9) in vec3 a_color;
-uniform mat4 u_view_proj;
-uniform vec3 u_light_dir;
-uniform vec3 u_light_color;
-uniform vec3 u_ambient;
-out vec3 v_world;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    vec4 world = i_model * vec4(a_position, 1.0);
-    v_world = world.xyz;
-    // Exact for the axis-aligned normals of boxes under any scale; close enough elsewhere.
-    vec3 n = normalize(mat3(i_model) * a_normal);
-    float diffuse = max(dot(n, -u_light_dir), 0.0);
-    // The vertex's palette colour (white but on coloured models) under the renderer's tint.
-    v_color = vec4(i_color.rgb * a_color * (u_ambient + u_light_color * diffuse), i_color.a);
-    v_uv = a_uv * i_uv.zw + i_uv.xy;
-    gl_Position = u_view_proj * world;
-}
-)";
-
-constexpr const char* fragment_body = R"(
-in vec3 v_world;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-uniform vec3 u_camera;
-uniform vec4 u_fog_color;
-uniform vec3 u_fog;  // start, 1 / (end - start), on
-#ifdef TERRAIN
-uniform vec4 u_centre;  // the terrain material's "_CentrePoint"
-#endif
-out vec4 out_color;
-void main() {
-#ifdef TEXTURED
-    vec4 base = texture(u_texture, v_uv) * v_color;
-#ifdef TERRAIN
-    // Around the centre point the ground shows its texture at its own scale; farther out a ten
-    // times coarser copy, a shade darker, takes over, which hides the repeats on distant hills.
-    float blend = smoothstep(30.0, 220.0, distance(v_world.xz, u_centre.xz));
-    vec4 coarse = texture(u_texture, v_uv * 0.1) * v_color * vec4(0.8, 0.85, 0.78, 1.0);
-    base = mix(base, coarse, blend);
-#endif
-#else
-    vec4 base = v_color;
-#endif
-    float fog = u_fog.z * clamp((distance(v_world, u_camera) - u_fog.x) * u_fog.y, 0.0, 1.0);
-    out_color = vec4(mix(base.rgb, u_fog_color.rgb, fog), base.a);
-}
-)";
-
-unsigned compile(GLenum kind, const char* source, std::string& error) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + text;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Upper bit: drawn after the opaque batches, blended, without depth writes.
 constexpr std::uint64_t transparent_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t terrain_bit = std::uint64_t{1} << 62;  // drawn with the terrain's blend
+
+// How far above the shadowed range a caster may stand and still cast into it (m).
+constexpr float shadow_casters_above = 120.0f;
 
 }  // namespace
 
@@ -112,56 +38,31 @@ GlRenderer::~GlRenderer() {
     for (const GpuMesh& m : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
+        if (m.ebo) glDeleteBuffers(1, &m.ebo);
     }
+    for (const GpuLayout& l : layouts_) glDeleteBuffers(1, &l.ebo);
+    if (sky_vao_) glDeleteVertexArrays(1, &sky_vao_);
     for (const auto& [path, id] : textures_)
         if (id) glDeleteTextures(1, &id);
     if (white_texture_) glDeleteTextures(1, &white_texture_);
     if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
-    for (const Program* p : {&plain_, &textured_, &terrain_})
+    for (const auto& row : lit_)
+        for (const GlProgram& p : row)
+            if (p.id) glDeleteProgram(p.id);
+    for (const GlProgram* p : {&depth_, &sky_})
         if (p->id) glDeleteProgram(p->id);
 }
 
-bool GlRenderer::link(Program& p, const char* defines, std::string& error) {
-    const std::string vertex = std::string(glsl_header) + vertex_body;
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str(), error);
-    if (!vs) return false;
-    const std::string fragment = std::string(glsl_header) + defines + fragment_body;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    p.id = glCreateProgram();
-    glAttachShader(p.id, vs);
-    glAttachShader(p.id, fs);
-    glLinkProgram(p.id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetProgramInfoLog(p.id, sizeof text, nullptr, text);
-        error = std::string("shader program: ") + text;
-        return false;
-    }
-    p.view_proj = glGetUniformLocation(p.id, "u_view_proj");
-    p.camera = glGetUniformLocation(p.id, "u_camera");
-    p.light_dir = glGetUniformLocation(p.id, "u_light_dir");
-    p.light_color = glGetUniformLocation(p.id, "u_light_color");
-    p.ambient = glGetUniformLocation(p.id, "u_ambient");
-    p.fog_color = glGetUniformLocation(p.id, "u_fog_color");
-    p.centre = glGetUniformLocation(p.id, "u_centre");
-    p.fog = glGetUniformLocation(p.id, "u_fog");
-    p.texture = glGetUniformLocation(p.id, "u_texture");
-    return true;
-}
-
 bool GlRenderer::init(std::string& error) {
-    if (!link(plain_, "", error) || !link(textured_, "#define TEXTURED 1\n", error) ||
-        !link(terrain_, "#define TEXTURED 1\n#define TERRAIN 1\n", error))
+    // The plainest lit program is built now, so a driver that cannot build ours says so at once.
+    if (!program(plain, no_shadows)) {
+        error = build_error_;
         return false;
+    }
+    if (!link_program(depth_, ShaderKind::depth, "", error) || !link_program(sky_, ShaderKind::sky, "", error) ||
+        !scene_target_.init(error))
+        return false;
+    glGenVertexArrays(1, &sky_vao_);
     glGenBuffers(1, &instance_buffer_);
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_texture_);
@@ -178,6 +79,7 @@ int GlRenderer::upload(const MeshData& data, bool two_sided) {
     GpuMesh m;
     m.index_count = static_cast<int>(data.indices.size());
     m.two_sided = two_sided;
+    m.bounds = bounds_of(data);
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glGenBuffers(1, &m.ebo);
@@ -253,8 +155,34 @@ int GlRenderer::terrain_mesh_for(const std::string& heights, const glm::vec3& si
             rows = rws;
         }
     }
-    const int id = upload(terrain_mesh(size, samples, columns, rows), false);
-    terrain_meshes_.push_back({heights, size, id});
+    // Tiles of one grid size share their chunks' index ranges (one element buffer).
+    std::size_t layout_id = 0;
+    while (layout_id < layouts_.size() &&
+           (layouts_[layout_id].layout.columns != std::max(columns, 2) || layouts_[layout_id].layout.rows != std::max(rows, 2)))
+        ++layout_id;
+    if (layout_id == layouts_.size()) {
+        GpuLayout made{terrain_layout(columns, rows), 0};
+        glGenBuffers(1, &made.ebo);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(made.layout.indices.size() * sizeof(std::uint32_t)),
+                     made.layout.indices.data(), GL_STATIC_DRAW);
+        layouts_.push_back(std::move(made));
+    }
+    const TerrainLayout& layout = layouts_[layout_id].layout;
+    MeshData data;
+    data.vertices = terrain_vertices(layout, size, samples);
+    const int id = upload(data, false);
+    GpuMesh& mesh = meshes_[static_cast<std::size_t>(id)];
+    // The tile draws from its layout's element buffer, chunk by chunk.
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, layouts_[layout_id].ebo);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &mesh.ebo);
+    mesh.ebo = 0;
+    mesh.terrain = static_cast<int>(terrain_meshes_.size());
+    const float cell = std::min(size.x / static_cast<float>(layout.columns - 1), size.z / static_cast<float>(layout.rows - 1));
+    terrain_meshes_.push_back({heights, size, id, static_cast<int>(layout_id), cell, terrain_boxes(layout, data.vertices)});
     return id;
 }
 
@@ -278,7 +206,7 @@ unsigned GlRenderer::texture(std::string_view relative_path, bool warn_absent) {
         glBindTexture(GL_TEXTURE_2D, id);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -288,23 +216,87 @@ unsigned GlRenderer::texture(std::string_view relative_path, bool warn_absent) {
     return id;
 }
 
-void GlRenderer::collect(const Scenes& scenes) {
+unsigned GlRenderer::program(Variant variant, Shadows shadows) {
+    GlProgram& p = lit_[variant][shadows];
+    if (p.id || lit_failed_[variant][shadows]) return p.id;
+    static constexpr const char* variant_defines[variants] = {"", "#define TEXTURED 1\n", "#define TEXTURED 1\n#define TERRAIN 1\n",
+                                                             "#define TEXTURED 1\n#define TERRAIN 1\n#define COARSE_COPY 1\n"};
+    static constexpr const char* shadow_defines[shadow_kinds] = {"", "#define SHADOWS 1\n", "#define SHADOWS 1\n#define SOFT_SHADOWS 1\n"};
+    if (!link_program(p, ShaderKind::lit, std::string(variant_defines[variant]) + shadow_defines[shadows], build_error_)) {
+        // Once: the batches that need it are left out from then on.
+        lit_failed_[variant][shadows] = true;
+        log_.warning("a shader cannot be built (" + build_error_ + "); what needs it is not drawn");
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+        return 0;
+    }
+    set_uniforms(p);
+    return p.id;
+}
+
+void GlRenderer::set_uniforms(const GlProgram& p) const {
+    const FrameUniforms& f = frame_;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
+    glUniform3fv(p.camera, 1, glm::value_ptr(f.eye));
+    glUniform3fv(p.light_dir, 1, glm::value_ptr(f.light.direction));
+    glUniform3fv(p.light_color, 1, glm::value_ptr(f.light.colour));
+    glUniform4fv(p.fog_color, 1, glm::value_ptr(f.horizon));
+    glUniform4fv(p.centre, 1, glm::value_ptr(f.centre));
+    glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.sky));
+    glUniform3fv(p.ground_ambient, 1, glm::value_ptr(f.light.ground));
+    glUniform3fv(p.fog, 1, glm::value_ptr(f.fog));
+    glUniform1i(p.texture, 0);
+    glUniform1i(p.shadow_map, 1);
+    glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(f.shadow_matrix));
+    glUniform2fv(p.shadow, 1, glm::value_ptr(f.shadow));
+    glUniformMatrix4fv(p.inverse_view_proj, 1, GL_FALSE, glm::value_ptr(f.inverse_view_proj));
+    glUniform3fv(p.zenith, 1, glm::value_ptr(f.light.zenith));
+}
+
+GlRenderer::Quality GlRenderer::quality(int level) {
+    switch (std::clamp(level, 0, 2)) {
+    case 0: return {0, false, 0.0f, false, false, 0.5f};
+    case 1: return {1024, false, 50.0f, false, true, 0.75f};
+    default: return {2048, true, 60.0f, true, true, 1.0f};
+    }
+}
+
+void GlRenderer::set_quality(int level) {
+    if (level == quality_level_) return;
+    quality_level_ = std::clamp(level, 0, 2);
+    quality_ = quality(quality_level_);
+}
+
+void GlRenderer::collect(const Scenes& scenes, const Frustum& view, const Frustum* shadow_view) {
     items_.clear();
+    casters_.clear();
     auto key = [](const glm::vec4& color, int mesh, unsigned tex) {
         return (color.a < 0.999f ? transparent_bit : 0) | (static_cast<std::uint64_t>(mesh) << 32) | tex;
     };
     RenderComponents& components = scenes.game().render_components();
     components.visit_renderers(scenes, [&](Renderer& r) {
         const int mesh = mesh_for(r.mesh);
-        GLuint tex = texture(r.texture);
-        if (!tex) tex = white_texture_;
         glm::vec4 color = r.color;
         glm::vec2 offset = r.texture_offset;
         const Material& m = r.material();
         // Material vectors the shader knows: a tint and a scrolling offset.
         if (m.has_vector("_Color")) color *= m.get_vector("_Color");
         if (m.has_vector("_Offset")) offset += glm::vec2(m.get_vector("_Offset"));
-        items_.push_back({key(color, mesh, tex), {r.game().drawn_poses().matrix(r.transform()), color, {offset, r.texture_scale}}});
+        // Where the entity is drawn: between its last two physics steps.
+        const glm::mat4 model = r.game().drawn_poses().matrix(r.transform());
+        const Sphere sphere = world_sphere(meshes_[static_cast<std::size_t>(mesh)].bounds, model);
+        // Opaque renderers in the light's view cast shadows, seen or not: a wall behind the
+        // camera still shades the road ahead.
+        if (shadow_view && color.a >= 0.999f && shadow_view->sees(sphere))
+            casters_.push_back({static_cast<std::uint64_t>(mesh), {model, color, {}}});
+        if (!view.sees(sphere)) {
+            ++stats_.culled;
+            return true;
+        }
+        GLuint tex = texture(r.texture);
+        if (!tex) tex = white_texture_;
+        items_.push_back({key(color, mesh, tex), {model, color, {offset, r.texture_scale}}});
         return true;
     });
     components.visit_terrains(scenes, [&](Terrain& t) {
@@ -313,12 +305,14 @@ void GlRenderer::collect(const Scenes& scenes) {
         if (!tex) tex = white_texture_;
         glm::vec4 color = t.color;
         if (t.material().has_vector("_Color")) color *= t.material().get_vector("_Color");
-        // The tile's corner is its entity's position; it is not turned or scaled.
+        // The tile's corner is its entity's position; it is not turned or scaled. Its chunks
+        // are tested against the view as they are drawn.
         const glm::mat4 model = glm::translate(glm::mat4(1.0f), t.transform().position());
         items_.push_back({key(color, mesh, tex) | terrain_bit, {model, color, {0, 0, 1, 1}}});
         return true;
     });
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+    std::sort(casters_.begin(), casters_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
 }
 
 void GlRenderer::clear(const glm::vec4& colour, int width, int height) {
@@ -328,51 +322,155 @@ void GlRenderer::clear(const glm::vec4& colour, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void GlRenderer::set_instance_attributes(std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    const std::size_t base = first * sizeof(Instance);
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, model) + col * sizeof(glm::vec4)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, uv)));
+}
+
+GlRenderer::Lighting GlRenderer::lighting_of(const Scenes& scenes, const Camera& camera) {
+    const glm::vec3 horizon(camera.background);
+    Lighting l{glm::normalize(glm::vec3(0.3f, -1.0f, 0.2f)), glm::vec3(0.9f), glm::vec3(0.4f), glm::vec3(0.4f),
+               horizon * glm::vec3(0.55f, 0.72f, 1.0f), false};
+    const Light* light = active_light(scenes);
+    if (!light) return l;
+    l.direction = light->transform().forward();
+    l.colour = glm::vec3(light->color) * light->intensity;
+    // The ambient light keeps the scene's strength; from above it takes on the sky's colour,
+    // from below the ground's duller, warmer bounce.
+    const glm::vec3 ambient = glm::vec3(light->color) * light->ambient;
+    const glm::vec3 sky = (horizon + l.zenith) * 0.5f;
+    const float luminance = glm::dot(sky, glm::vec3(0.2126f, 0.7152f, 0.0722f));
+    const glm::vec3 tint = luminance > 1e-3f ? glm::mix(glm::vec3(1.0f), sky / luminance, 0.25f) : glm::vec3(1.0f);
+    l.sky = ambient * tint * 1.1f;
+    l.ground = ambient * glm::vec3(0.75f, 0.7f, 0.62f);
+    l.sun = true;
+    return l;
+}
+
+void GlRenderer::draw_shadows(const glm::mat4& light_view_proj) {
+    glUseProgram(depth_.id);
+    glUniformMatrix4fv(depth_.view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Back faces go into the map, pushed a little away: a face toward the light then never
+    // compares against itself (no acne), and faces away from it are unlit anyway.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    const std::size_t first = items_.size();
+    std::size_t start = 0;
+    while (start < casters_.size()) {
+        std::size_t end = start + 1;
+        while (end < casters_.size() && casters_[end].key == casters_[start].key) ++end;
+        const GpuMesh& mesh = meshes_[static_cast<std::size_t>(casters_[start].key)];
+        if (mesh.two_sided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glBindVertexArray(mesh.vao);
+        set_instance_attributes(first + start);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
+        ++stats_.draw_calls;
+        stats_.triangles += static_cast<long long>(mesh.index_count / 3) * static_cast<long long>(end - start);
+        start = end;
+    }
+    stats_.shadow_casters = static_cast<int>(casters_.size());
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+}
+
+void GlRenderer::draw_terrain(const Item& item, const GpuMesh& mesh, const Frustum& view, const glm::vec3& eye, const Frustum* shadow_view,
+                              Shadows shadows) {
+    const TerrainMesh& tile = terrain_meshes_[static_cast<std::size_t>(mesh.terrain)];
+    const TerrainLayout& layout = layouts_[static_cast<std::size_t>(tile.layout)].layout;
+    const glm::vec3 corner(item.instance.model[3]);
+    const Variant variant = quality_.coarse_copy ? terrain_coarse : terrain;
+    unsigned current = 0;
+    for (std::size_t i = 0; i < layout.chunks.size() && i < tile.boxes.size(); ++i) {
+        const TerrainBox& box = tile.boxes[i];
+        const glm::vec3 low = box.min + corner, high = box.max + corner;
+        if (!view.sees_box(low, high)) {
+            ++stats_.culled;
+            continue;
+        }
+        // Most of the ground on screen lies beyond the shadows' reach: it is drawn without them.
+        const unsigned id = program(variant, shadow_view && shadow_view->sees_box(low, high) ? shadows : no_shadows);
+        if (!id) continue;
+        if (id != current) {
+            glUseProgram(id);
+            current = id;
+        }
+        const int level = terrain_level(box, eye - corner, tile.cell, quality_.terrain_detail);
+        const TerrainLayout::Range& range = layout.chunks[i].level[static_cast<std::size_t>(level)];
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::size_t>(range.first) * sizeof(std::uint32_t)), 1);
+        ++stats_.draw_calls;
+        stats_.triangles += range.count / 3;
+    }
+}
+
 void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int height) {
-    clear(camera.background, width, height);
     stats_ = {};
-    collect(scenes);
-    if (items_.empty()) return;
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const glm::mat4 view_proj = camera.projection_matrix(aspect) * camera.view_matrix();
+    const Frustum view(view_proj);
+    const Lighting light = lighting_of(scenes, camera);
+    const glm::vec3 eye = camera.transform().position();
+
+    // One shadow map over the near part of the view, where shadows are seen.
+    const bool want_shadows = light.sun && quality_.shadow_map > 0;
+    ShadowView shadow;
+    if (want_shadows)
+        shadow = fit_shadow(light.direction, eye, camera.transform().forward(), camera.fov, aspect, camera.near, quality_.shadow_range,
+                            quality_.shadow_map, shadow_casters_above);
+    const Frustum shadow_view(shadow.view_proj);
+    collect(scenes, view, want_shadows ? &shadow_view : nullptr);
 
     instances_.clear();
     for (const Item& item : items_) instances_.push_back(item.instance);
+    for (const Item& item : casters_) instances_.push_back(item.instance);
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
     const std::size_t bytes = instances_.size() * sizeof(Instance);
     if (bytes > instance_capacity_) {
         instance_capacity_ = std::max(bytes, instance_capacity_ * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 
-    const glm::mat4 view_proj = camera.projection_matrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
-                                camera.view_matrix();
-    glm::vec3 light_dir = glm::normalize(glm::vec3(0.3f, -1.0f, 0.2f));
-    glm::vec3 light_color(0.9f), ambient(0.4f);
-    if (const Light* light = active_light(scenes)) {
-        light_dir = light->transform().forward();
-        light_color = glm::vec3(light->color) * light->intensity;
-        ambient = glm::vec3(light->color) * light->ambient;
-    }
-    const glm::vec3 eye = camera.transform().position();
-    const float fog_span = std::max(camera.far - camera.fog_start, 0.001f);
+    const bool shadowed = want_shadows && !casters_.empty() && shadow_target_.begin(quality_.shadow_map);
+    if (shadowed) draw_shadows(shadow.view_proj);
+    if (!quality_.smooth_edges || !scene_target_.begin(width, height)) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    clear(camera.background, width, height);
+
+    FrameUniforms& f = frame_;
+    f.view_proj = view_proj;
+    f.inverse_view_proj = glm::inverse(view_proj);
+    f.eye = eye;
+    f.light = light;
+    f.horizon = camera.background;
+    // Map coordinates from the light's clip space: -1..1 to 0..1 on every axis.
+    f.shadow_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)) * shadow.view_proj;
+    f.shadow = {1.0f / static_cast<float>(std::max(quality_.shadow_map, 1)), 0.0003f};
+    f.fog = {camera.fog_start, 1.0f / std::max(camera.far - camera.fog_start, 0.001f), camera.fog ? 1.0f : 0.0f};
     // The blend's centre: where the active terrain's material says, else the eye.
-    glm::vec4 centre(camera.transform().position(), 0.0f);
+    f.centre = glm::vec4(eye, 0.0f);
     if (const Terrain* t = active_terrain(scenes); t && t->material().has_vector("_CentrePoint"))
-        centre = t->material().get_vector("_CentrePoint");
-    for (const Program* p : {&plain_, &textured_, &terrain_}) {
-        glUseProgram(p->id);
-        if (p->centre >= 0) glUniform4fv(p->centre, 1, glm::value_ptr(centre));
-        glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-        glUniform3fv(p->camera, 1, glm::value_ptr(eye));
-        glUniform3fv(p->light_dir, 1, glm::value_ptr(light_dir));
-        glUniform3fv(p->light_color, 1, glm::value_ptr(light_color));
-        glUniform3fv(p->ambient, 1, glm::value_ptr(ambient));
-        glUniform4fv(p->fog_color, 1, glm::value_ptr(camera.background));
-        glUniform3f(p->fog, camera.fog_start, 1.0f / fog_span, camera.fog ? 1.0f : 0.0f);
-        glUniform1i(p->texture, 0);
-    }
-    unsigned current_program = 0;
+        f.centre = t->material().get_vector("_CentrePoint");
+    for (const auto& row : lit_)
+        for (const GlProgram& p : row)
+            if (p.id) set_uniforms(p);
+    set_uniforms(sky_);
+
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowed ? shadow_target_.texture() : 0);
     glActiveTexture(GL_TEXTURE0);
+    const Shadows shadow_kind = !shadowed ? no_shadows : quality_.soft_shadows ? soft_shadows : hard_shadows;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -380,6 +478,23 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
+    unsigned current_program = 0;
+    bool sky_drawn = !light.sun;  // a scene without a light keeps its plain background
+    // The sky fills only what the opaque batches left empty, before anything is blended over it.
+    auto draw_sky = [&]() {
+        sky_drawn = true;
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky_.id);
+        current_program = sky_.id;
+        glBindVertexArray(sky_vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.draw_calls;
+        ++stats_.triangles;
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+    };
     bool blending = false;
     std::size_t start = 0;
     while (start < items_.size()) {
@@ -387,6 +502,7 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         while (end < items_.size() && items_[end].key == items_[start].key) ++end;
         const std::uint64_t key = items_[start].key;
         if ((key & transparent_bit) && !blending) {
+            if (!sky_drawn) draw_sky();
             blending = true;
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -396,31 +512,35 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         if (mesh.two_sided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         const auto tex = static_cast<GLuint>(key & 0xffffffff);
-        const unsigned program = (key & terrain_bit) ? terrain_.id : tex == white_texture_ ? plain_.id : textured_.id;
-        if (program != current_program) {
-            glUseProgram(program);
-            current_program = program;
-        }
         glBindTexture(GL_TEXTURE_2D, tex);
         glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-        const std::size_t base = start * sizeof(Instance);
-        for (GLuint col = 0; col < 4; ++col)
-            glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(base + offsetof(Instance, model) + col * sizeof(glm::vec4)));
-        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, uv)));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
-        ++stats_.draw_calls;
+        if (mesh.terrain >= 0) {
+            for (std::size_t i = start; i < end; ++i) {
+                set_instance_attributes(i);
+                draw_terrain(items_[i], mesh, view, eye, shadowed ? &shadow_view : nullptr, shadow_kind);
+            }
+            current_program = 0;
+        } else if (const unsigned id = program(tex == white_texture_ ? plain : textured, shadow_kind); id) {
+            if (id != current_program) {
+                glUseProgram(id);
+                current_program = id;
+            }
+            set_instance_attributes(start);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
+            ++stats_.draw_calls;
+            stats_.triangles += static_cast<long long>(mesh.index_count / 3) * static_cast<long long>(end - start);
+        }
         stats_.instances += static_cast<int>(end - start);
         start = end;
     }
+    if (!sky_drawn) draw_sky();
     particles_.draw(scenes, camera, view_proj, log_);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    scene_target_.resolve();
 }
 
 }  // namespace rb

@@ -220,8 +220,10 @@ public:
         if (scene_frames_ > 1 && span > 0)
             out << "scene " << stats_scene_ << ": " << scene_frames_ - 1 << " frames in " << span << " s: "
                 << static_cast<double>(scene_frames_ - 1) / span << " frames per second ("
-                << renderer_->last_frame().draw_calls << " draw calls, " << renderer_->last_frame().instances
-                << " instances in the last)\n";
+                << renderer_->last_frame().draw_calls << " draw calls, " << renderer_->last_frame().instances << " instances, "
+                << renderer_->last_frame().triangles << " triangles, " << renderer_->last_frame().culled
+                << " left out of view, " << renderer_->last_frame().shadow_casters << " shadow casters in the last; graphics quality "
+                << renderer_->quality_level() << ")\n";
     }
 
     const UiLayer& ui() const { return *ui_; }
@@ -234,6 +236,7 @@ private:
     // The frame just run: its sound, its picture, then the window's events for the next one.
     void show(Game& game) {
         settings_.follow(game, *window_, audio_.get(), mapper_);
+        renderer_->set_quality(settings_.applied().quality);
         ui_->set_focus(game.menu_focus().focused());
         if (audio_) audio_->follow(game, listener(game));
         draw(game);

@@ -11,6 +11,7 @@
 #include "engine/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/ui/button.h"
@@ -36,6 +37,7 @@ void register_engine_types(Registry& registry) {
     registry.add<Renderer>("Renderer");
     registry.add<Light>("Light");
     registry.add<Terrain>("Terrain");
+    registry.add<ParticleEmitter>("ParticleEmitter");
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");

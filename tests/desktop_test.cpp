@@ -2,6 +2,7 @@
 // grids, the sound mixer's arithmetic, the ad cards' queue and results, and SDL's mouse and
 // finger events through the input mapper and the widgets (Dear ImGui draws into memory only).
 
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "engine/scene_file.h"
 #include "engine/settings.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/steering_wheel.h"
 #include "engine/ui/mini_map.h"
 #include "game/register_game_types.h"
 #include "game/state/PlayerSettings.h"
@@ -573,7 +575,7 @@ public:
 };
 
 // A screen of buttons: Press (shows Shown), Video (its text on a child without a Rect, shows
-// Watched), and the two hold buttons Left and Throttle.
+// Watched), the two hold buttons Left and Throttle, and a steering wheel centred at (400, 520).
 constexpr const char* pointer_scene = R"([
   { "name": "Press", "components": [ { "type": "Rect", "fields": { "rect": [40, 600, 200, 80] } },
       { "type": "Label", "fields": { "text": "Press" } },
@@ -585,6 +587,8 @@ constexpr const char* pointer_scene = R"([
       { "type": "HoldButton", "fields": { "axis": "Horizontal", "value": -1 } } ] },
   { "name": "Throttle", "components": [ { "type": "Rect", "fields": { "rect": [1100, 400, 140, 140] } },
       { "type": "HoldButton", "fields": { "axis": "Vertical", "value": 1 } } ] },
+  { "name": "Wheel", "components": [ { "type": "Rect", "fields": { "rect": [300, 420, 200, 200] } },
+      { "type": "SteeringWheel", "fields": { "max_angle": 90, "return_speed": 180 } } ] },
   { "name": "Shown", "active": false, "components": [ { "type": "Panel" } ] },
   { "name": "Watched", "active": false, "components": [ { "type": "Panel" } ] }
 ])";
@@ -731,6 +735,43 @@ TEST_F(PointerPresses, TwoFingersHoldTwoButtonsAndATapHoldsOneForAFrame) {
     EXPECT_TRUE(held("Left"));
 }
 
+TEST_F(PointerPresses, OneFingerTurnsTheWheelWhileAnotherHoldsThePedalAndLetGoItSpringsBack) {
+    const auto wheel = [this]() -> SteeringWheel& { return test::component_at<SteeringWheel>(game_->scenes(), "Wheel"); };
+    // [px] a point on the wheel `degrees` clockwise from its top, 80 px out from its centre.
+    const auto rim = [](float degrees) {
+        const float a = glm::radians(degrees);
+        return glm::vec2(400.0f + 80.0f * std::sin(a), 520.0f - 80.0f * std::cos(a));
+    };
+    const auto at = [&](Uint32 type, SDL_FingerID id, float degrees) { return finger(type, id, rim(degrees).x, rim(degrees).y); };
+    frame({at(SDL_FINGERDOWN, 1, 0), finger(SDL_FINGERDOWN, 2, 1170, 470)});
+    EXPECT_TRUE(wheel().held());
+    EXPECT_EQ(heard_.count("steer Wheel 0"), 1);
+    EXPECT_EQ(axis("Vertical"), 1.0f);
+    // A quarter of its lock to the right, in two drags; the pedal finger moving changes nothing.
+    frame({at(SDL_FINGERMOTION, 1, 10), finger(SDL_FINGERMOTION, 2, 1180, 480)});
+    frame({at(SDL_FINGERMOTION, 1, 22.5f)});
+    EXPECT_NEAR(wheel().angle(), 22.5f, 1.0f);
+    EXPECT_NEAR(axis("Horizontal"), 0.25f, 0.02f);
+    EXPECT_TRUE(held("Throttle"));
+    // Round past the bottom and on: held at full lock, not wrapped round to the left.
+    for (float d : {60.0f, 100.0f, 140.0f, 175.0f, 200.0f}) frame({at(SDL_FINGERMOTION, 1, d)});
+    EXPECT_EQ(wheel().angle(), 90.0f);
+    EXPECT_EQ(axis("Horizontal"), 1.0f);
+    // Let go: it springs back at 180 degrees a second and gives the axis back in the middle.
+    frame({at(SDL_FINGERUP, 1, 200)});
+    EXPECT_EQ(heard_.count("steer Wheel up"), 1);
+    EXPECT_FALSE(wheel().held());
+    for (int i = 0; i < 15; ++i) frame();
+    EXPECT_NEAR(wheel().angle(), 45.0f, 4.0f);
+    EXPECT_GT(axis("Horizontal"), 0.4f);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(wheel().angle(), 0.0f);
+    EXPECT_EQ(axis("Horizontal"), 0.0f);
+    EXPECT_TRUE(held("Throttle"));
+    // A finger that goes down off the wheel (in its square's corner) does not take it.
+    frame({finger(SDL_FINGERDOWN, 3, 305, 425)});
+    EXPECT_FALSE(wheel().held());
+}
 
 TEST(MenuKeys, ArrowsDPadAndStickMoveEnterAndAPress) {
     InputMapper mapper;

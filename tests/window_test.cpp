@@ -316,7 +316,7 @@ expect scene 2
 expect position #Player 0 0 -20 0.5
 hold HUD/Main/DrivingControls/Throttle down
 wait 2
-expect position #Player 0 0 -15 1.5
+expect position #Player 0 0 -4 1.5
 )", ROADBOUND_SCENES_DIR, picture);
     ASSERT_EQ(run.status, 0) << run.out;
     const Picture p = read_png(picture);

@@ -14,22 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "exact_sine.h"
+
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
-// A sine of our own: the C library's may differ in its last bits from one system to another,
-// and the files must come out byte for byte the same everywhere.
-double sine(double x) {
-    x = std::fmod(x, 2.0 * pi);
-    if (x > pi) x -= 2.0 * pi;
-    if (x < -pi) x += 2.0 * pi;
-    if (x > pi / 2) x = pi - x;
-    if (x < -pi / 2) x = -pi - x;
-    const double x2 = x * x;
-    return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110)))));
-}
-double cosine(double x) { return sine(x + pi / 2); }
+using tools::pi;
+using tools::sine;
+using tools::cosine;
 
 struct V3 {
     double x = 0, y = 0, z = 0;

@@ -14,22 +14,13 @@
 
 #include "engine/audio/wav.h"
 
+#include "exact_sine.h"
+
 namespace {
 
 constexpr int rate = 22050;
-constexpr double pi = 3.14159265358979323846;
-
-// A sine of our own: the C library's may differ in its last bits from one system to another,
-// and the clips must come out byte for byte the same everywhere.
-double sine(double x) {
-    x = std::fmod(x, 2.0 * pi);
-    if (x > pi) x -= 2.0 * pi;
-    if (x < -pi) x += 2.0 * pi;
-    if (x > pi / 2) x = pi - x;
-    if (x < -pi / 2) x = -pi - x;
-    const double x2 = x * x;
-    return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110)))));
-}
+using tools::pi;
+using tools::sine;
 
 // Seeded white noise in [-1, 1].
 class Noise {
@@ -235,6 +226,35 @@ std::vector<rb::AudioClip> clips() {
         Noise noise(37);
         LowPass lp(0.6);
         out.push_back(render("splash", 0.9, [=](double t, double) mutable { return 0.8 * lp(noise.next()) * hit_envelope(t, 0.02, 0.25); }));
+    }
+    // A tyre's skid, a loop: a squeal that wavers over rough noise; whole periods of the squeal
+    // and its waver in one second, so the loop joins itself.
+    {
+        Tone squeal, waver;
+        Noise noise(41);
+        LowPass lp(0.35);
+        out.push_back(render("skid", 1.0, [=](double, double) mutable {
+            const double hz = 820.0 + 40.0 * waver.sine_at(6.0);
+            return 0.45 * squeal.sine_at(hz) + 0.3 * lp(noise.next());
+        }, true));
+    }
+    // A crash: a low thump, a crunch of noise and a short metallic ring.
+    {
+        Noise noise(43);
+        LowPass lp(0.25);
+        Tone thump, ring;
+        out.push_back(render("impact", 0.6, [=](double t, double) mutable {
+            const double body = 0.9 * thump.sine_at(70.0 - 30.0 * t) * hit_envelope(t, 0.002, 0.12);
+            const double crunch = 1.1 * lp(noise.next()) * hit_envelope(t, 0.001, 0.07);
+            return body + crunch + 0.25 * ring.sine_at(1450.0) * hit_envelope(t, 0.001, 0.09);
+        }));
+    }
+    // The last seconds' tick: a short wooden knock.
+    {
+        Tone a, b;
+        out.push_back(render("tick", 0.09, [=](double t, double) mutable {
+            return 0.7 * (0.7 * a.sine_at(1250.0) + 0.3 * b.sine_at(2500.0)) * hit_envelope(t, 0.001, 0.015);
+        }));
     }
     return out;
 }

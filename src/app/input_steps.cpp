@@ -9,6 +9,7 @@
 #include "engine/number_text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/steering_wheel.h"
 #include "kits/adnet/ad_network.h"
 
 namespace rb {
@@ -66,6 +67,17 @@ void InputSteps::hold(HoldButton& button, bool down) {
     tell({"hold", path_of(button.entity()), down ? "down" : "up"});
     if (down) button.press();
     else button.release();
+}
+
+void InputSteps::steer(SteeringWheel& wheel, float degrees) {
+    tell({"steer", path_of(wheel.entity()), number_text(degrees)});
+    wheel.grab();
+    wheel.turn_to(degrees);
+}
+
+void InputSteps::let_go(SteeringWheel& wheel) {
+    tell({"steer", path_of(wheel.entity()), "up"});
+    wheel.release();
 }
 
 void InputSteps::ad_closed(adnet::ShowResult result) {

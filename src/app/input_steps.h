@@ -18,6 +18,7 @@ class Button;
 class Entity;
 class Game;
 class HoldButton;
+class SteeringWheel;
 class RunListener;
 
 namespace adnet {
@@ -38,6 +39,9 @@ public:
     void click(Button& button);
     // A pointer goes down on the button, or lets go of it.
     void hold(HoldButton& button, bool down);
+    // A pointer takes the wheel and turns it to `degrees`, or lets go of it.
+    void steer(SteeringWheel& wheel, float degrees);
+    void let_go(SteeringWheel& wheel);
     // The viewer closes the top ad card, which reports `result` if it is a video. Told only:
     // the card queue closes it.
     void ad_closed(adnet::ShowResult result);

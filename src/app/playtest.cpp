@@ -634,6 +634,8 @@ private:
                 if (wanted == 0.0f) throttle = speed > 0.2f ? -1.0f : 0.0f;
                 else throttle = speed < wanted ? 1.0f : speed > wanted + (stop ? 0.5f : 2.0f) ? -0.5f : 0.0f;
                 if (wanted == 0.0f) steer = 0.0f;
+                // Still rolling backward (out of a reverse), the wheels turn the nose the other way.
+                if (speed < -0.5f) steer = -steer;
                 stuck_ = speed < 0.5f && throttle > 0.0f ? stuck_ + step_seconds : 0.0f;
                 if (stuck_ > 1.5f) {
                     stuck_ = 0.0f;

@@ -114,6 +114,7 @@ std::string check_step(const std::vector<std::string>& w, double fps) {
                : "wait takes seconds (>= 0), fewer than 2^63 frames at the frame rate";
     if (step == "click" || step == "activate" || step == "deactivate") return args(1) ? "" : step + " takes a PATH";
     if (step == "hold") return args(2) && (w[2] == "down" || w[2] == "up") ? "" : "hold takes PATH down|up";
+    if (step == "steer") return args(2) && (w[2] == "up" || is_float(w[2])) ? "" : "steer takes PATH DEGREES|up";
     if (step == "hit") return args(1) || (args(2) && is_number(w[2])) ? "" : "hit takes PATH [AMOUNT]";
     if (step == "kill") return args(1) ? "" : "kill takes a PATH";
     if (step == "remove") return args(1) || (args(2) && is_number(w[2]) && std::stod(w[2]) >= 0) ? "" : "remove takes PATH [SECONDS]";

@@ -26,6 +26,7 @@
 #include "engine/scene_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/steering_wheel.h"
 #include "engine/ui/label.h"
 #include "game/register_game_types.h"
 #include "game/state/StringKeys.h"
@@ -227,7 +228,7 @@ private:
 
     static bool players_step(const std::vector<std::string>& w) {
         const std::string& step = w[0];
-        return step == "axis" || step == "key" || step == "press" || step == "click" || step == "hold" || step == "frames" ||
+        return step == "axis" || step == "key" || step == "press" || step == "click" || step == "hold" || step == "steer" || step == "frames" ||
                step == "wait" || (step == "ads" && w[1] == "close");
     }
 
@@ -282,7 +283,7 @@ private:
     // recorded by the host, as what they did.
     bool acts(const std::vector<std::string>& w) const {
         const std::string& step = w[0];
-        if (host_ && (step == "click" || step == "hold" || (step == "ads" && w[1] == "close"))) return false;
+        if (host_ && (step == "click" || step == "hold" || step == "steer" || (step == "ads" && w[1] == "close"))) return false;
         return step != "expect" && step != "fps" && step != "frames" && step != "wait";
     }
 
@@ -391,6 +392,17 @@ private:
                 if (host_) host_->hold(*e, down);
                 else if (down) button->press();
                 else button->release();
+            } else if (step == "steer") {
+                auto* wheel = e->get_component<SteeringWheel>();
+                if (!wheel) return StepFailure{"the entity at " + w[1] + " has no SteeringWheel"};
+                const bool up = w[2] == "up";
+                const float degrees = up ? 0.0f : static_cast<float>(number(w[2]));
+                if (host_) host_->steer(*e, up, degrees);
+                else if (up) wheel->release();
+                else {
+                    wheel->grab();
+                    wheel->turn_to(degrees);
+                }
             } else if (step == "call") {
                 const std::size_t dot = w[2].find('.');
                 Component* c = component_of(*e, w[2].substr(0, dot));

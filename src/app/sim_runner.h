@@ -32,6 +32,9 @@ public:
     virtual void click(Entity& entity) = 0;
     // A `hold` step on an entity that has a HoldButton.
     virtual void hold(Entity& entity, bool down) = 0;
+    // A `steer` step on an entity that has a SteeringWheel: the pointer takes it and drags it
+    // round to `degrees`, or (`up`) lets go.
+    virtual void steer(Entity& entity, bool up, float degrees) = 0;
     // An `ads close` step: the top ad card's close button is pressed (a video's button by the
     // network's result setting); nothing when no card is up.
     virtual void close_ad() = 0;

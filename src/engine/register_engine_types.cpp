@@ -11,10 +11,12 @@
 #include "engine/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/ui/button.h"
 #include "engine/ui/hold_button.h"
+#include "engine/ui/steering_wheel.h"
 #include "engine/ui/image.h"
 #include "engine/ui/key_shortcut.h"
 #include "engine/ui/label.h"
@@ -35,9 +37,11 @@ void register_engine_types(Registry& registry) {
     registry.add<Renderer>("Renderer");
     registry.add<Light>("Light");
     registry.add<Terrain>("Terrain");
+    registry.add<ParticleEmitter>("ParticleEmitter");
     registry.add<NavSurface>("NavSurface");
     registry.add<NavAgent>("NavAgent");
     registry.add<HoldButton>("HoldButton");
+    registry.add<SteeringWheel>("SteeringWheel");
     registry.add<KeyShortcut>("KeyShortcut");
     // physics
     registry.add<Body>("Body");

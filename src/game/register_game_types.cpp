@@ -12,6 +12,7 @@
 #include "game/creatures/Movenav.h"
 #include "game/creatures/SimpleAI.h"
 #include "game/creatures/SoundMaster.h"
+#include "game/creatures/ExplosionEffects.h"
 #include "game/creatures/TriggerExplosion.h"
 #include "game/creatures/ZombiesManager.h"
 #include "game/creatures/spawner.h"
@@ -29,6 +30,7 @@
 #include "game/menus/OwnCarSelection.h"
 #include "game/menus/PositionManager.h"
 #include "game/fx/CWaterMovement.h"
+#include "game/fx/WaterSplash.h"
 #include "game/fx/CharacterMotion.h"
 #include "game/fx/Destroy5.h"
 #include "game/fx/Destroys.h"
@@ -59,6 +61,9 @@
 #include "game/play/PlaneHandler.h"
 #include "game/play/Spaner.h"
 #include "game/play/Timer.h"
+#include "game/play/Speedometer.h"
+#include "game/play/ControlsLayout.h"
+#include "game/play/FloatingText.h"
 #include "game/play/UIManager.h"
 #include "game/play/loopParent.h"
 #include "game/shooting/FPRifleReloader.h"
@@ -70,6 +75,7 @@
 #include "game/sound/SmartSound.h"
 #include "game/menus/SettingsMenu.h"
 #include "game/sound/SoundController.h"
+#include "game/sound/VehicleSound.h"
 #include "game/state/DontDestroy.h"
 #include "game/state/LevelController.h"
 #include "game/state/Loading.h"
@@ -87,12 +93,14 @@
 #include "kits/shooter/fp_camera.h"
 #include "kits/shooter/fp_player.h"
 #include "kits/shooter/fp_weapon.h"
+#include "kits/shooter/impact_effects.h"
 #include "kits/shooter/surface_type.h"
 #include "kits/shooter/weapon_handler.h"
 #include "kits/shooter/weapon_reloader.h"
 #include "kits/vehicle/follow_camera.h"
 #include "kits/vehicle/fork_lift.h"
 #include "kits/vehicle/vehicle.h"
+#include "kits/vehicle/vehicle_effects.h"
 
 namespace rb {
 
@@ -116,6 +124,8 @@ Registry make_registry() {
     r.add<Vehicle>("Vehicle");
     r.add<FollowCamera>("FollowCamera");
     r.add<ForkLift>("ForkLift");
+    r.add<VehicleEffects>("VehicleEffects");
+    r.add<ImpactEffects>("ImpactEffects");
     // ads
     r.add<AdsChecker>("AdsChecker");
     r.add<AdsScript>("AdsScript");
@@ -130,6 +140,7 @@ Registry make_registry() {
     r.add<SimpleAI>("SimpleAI");
     r.add<SoundMaster>("SoundMaster");
     r.add<TriggerExplosion>("TriggerExplosion");
+    r.add<ExplosionEffects>("ExplosionEffects");
     r.add<ZombiesManager>("ZombiesManager");
     r.add<spawner>("spawner");
     // menus
@@ -181,6 +192,10 @@ Registry make_registry() {
     // sound
     r.add<SmartSound>("SmartSound");
     r.add<SoundController>("SoundController");
+    r.add<VehicleSound>("VehicleSound");
+    r.add<Speedometer>("Speedometer");
+    r.add<ControlsLayout>("ControlsLayout");
+    r.add<FloatingText>("FloatingText");
     r.add<SettingsMenu>("SettingsMenu");
     // state
     r.add<DontDestroy>("DontDestroy");
@@ -197,6 +212,7 @@ Registry make_registry() {
     r.add<TerrainSwitch>("TerrainSwitch");
     r.add<WheelRotation>("WheelRotation");
     r.add<CWaterMovement>("CWaterMovement");
+    r.add<WaterSplash>("WaterSplash");
     r.add<CharacterMotion>("CharacterMotion");
     r.add<Destroy5>("Destroy5");
     r.add<Destroys>("Destroys");

@@ -6,7 +6,7 @@
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { availableParallelism, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -18,13 +18,15 @@ const scenarios = join(root, "tests/scenarios");
 const work = mkdtempSync(join(tmpdir(), "roadbound-headless-"));
 // The project's own data, whichever build runs.
 const data = ["--scenes", join(root, "scenes"), "--settings", join(root, "config/settings.json")];
-// Both builds keep their navigation meshes in one cache of their own.
-const env = { ...process.env, XDG_CACHE_HOME: join(work, "cache") };
+// Each build keeps its navigation meshes in a cache of its own (the two platforms' meshes differ
+// in a few bytes), as a player's machine has one build only.
+const cacheOf = (build) => join(work, `cache-${build}`);
 
 after(() => rmSync(work, { recursive: true, force: true }));
 
-function run(build, args) {
+function run(build, args, cache = cacheOf(build)) {
   const [file, argv] = build === "native" ? [native, args] : [process.execPath, ["--no-experimental-fetch", module, ...args]];
+  const env = { ...process.env, XDG_CACHE_HOME: cache };
   return new Promise((done) => {
     execFile(file, argv, { cwd: root, env, maxBuffer: 64 << 20 }, (error, stdout, stderr) => {
       done({ status: error ? error.code : 0, out: stdout + stderr });
@@ -87,4 +89,25 @@ test("each build replays its own recordings exactly and reads the other's", asyn
   }
   const menus = await run("node", ["replay", join(work, "native-full_game.scn.rbrec"), ...data]);
   assert.equal(menus.out, "replay: identical\n", "the menus' run replays across platforms");
+});
+
+test("under node the headless commands read the caller's environment, as natively", async () => {
+  // A scene with a navigation mesh: the mesh goes to the cache $XDG_CACHE_HOME names, and the
+  // next run reads it from there.
+  const script = simArgs("shooting_from_menu.scn");
+  const meshes = (cache) => {
+    const folder = join(cache, "roadbound/navmesh");
+    return existsSync(folder) ? readdirSync(folder).sort() : [];
+  };
+  const kept = {};
+  for (const build of ["native", "node"]) {
+    const cache = join(work, `environment-${build}`);
+    const first = await run(build, script, cache);
+    assert.equal(first.status, 0, `${build}: ${first.out}`);
+    kept[build] = meshes(cache);
+    const again = await run(build, script, cache);
+    assert.equal(again.out, first.out, `${build}: the run with the kept mesh prints the same`);
+  }
+  assert.ok(kept.native.length > 0, "the native build keeps the scene's mesh");
+  assert.deepEqual(kept.node, kept.native, "node keeps the same meshes in the cache the environment names");
 });

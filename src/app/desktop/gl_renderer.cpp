@@ -538,6 +538,7 @@ void GlRenderer::draw(const Scenes& scenes, const Camera& camera, int width, int
         start = end;
     }
     if (!sky_drawn) draw_sky();
+    particles_.draw(scenes, camera, view_proj, log_);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

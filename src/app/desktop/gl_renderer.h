@@ -22,6 +22,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "app/desktop/gl_particles.h"
 #include "app/desktop/gl_shaders.h"
 #include "app/desktop/gl_targets.h"
 #include "engine/render/frustum.h"
@@ -167,6 +168,7 @@ private:
     std::vector<Item> items_;
     std::vector<Item> casters_;  // opaque renderers in the shadow map's view, by mesh
     std::vector<Instance> instances_;
+    GlParticles particles_;
     Stats stats_;
 };
 

@@ -1,12 +1,15 @@
 #include "app/desktop/play.h"
 
 #include <SDL.h>
+#include <glm/trigonometric.hpp>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +35,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene_file.h"
 #include "engine/settings.h"
+#include "engine/ui/steering_wheel.h"
 #include "game/register_game_types.h"
 #include "kits/adnet/ad_network.h"
 
@@ -137,6 +141,7 @@ public:
     }
 
     void click(Entity& entity) override {
+        steering_ = false;
         glm::vec4 area;
         if (!ui_->window_rect(entity, area)) {
             game_->log().warning("click: " + entity.name() + " is not on screen; the press lands on whatever is there");
@@ -146,6 +151,7 @@ public:
     }
 
     void hold(Entity& entity, bool down) override {
+        steering_ = false;
         glm::vec4 area;
         if (!ui_->window_rect(entity, area)) {
             game_->log().warning("hold: " + entity.name() + " is not on screen; the pointer goes down on whatever is there");
@@ -153,6 +159,37 @@ public:
         }
         // The pointer stays where it is until the next hold or click moves it.
         mapper_.script_pointer({area.x + area.z * 0.5f, area.y + area.w * 0.5f}, down);
+    }
+
+    void steer(Entity& entity, bool up, float degrees) override {
+        const auto* wheel = entity.get_component<SteeringWheel>();
+        glm::vec4 area;
+        if (!ui_->window_rect(entity, area)) {
+            game_->log().warning("steer: " + entity.name() + " is not on screen; the pointer goes down on whatever is there");
+            area = {-10, -10, 1, 1};
+        }
+        const glm::vec2 centre(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+        const float reach = std::min(area.z, area.w) * 0.375f;
+        const auto rim = [&](float from_top) {
+            const float a = glm::radians(from_top);
+            return centre + reach * glm::vec2(std::sin(a), -std::cos(a));
+        };
+        if (up) {
+            mapper_.script_pointer(steer_at_, false);
+            steering_ = false;
+            return;
+        }
+        // Taken at the top of the rim, then dragged round by the turn still to make (within a
+        // half turn either way, which a frame's drag can tell apart).
+        if (!steering_) {
+            steer_base_ = wheel ? wheel->angle() : 0.0f;
+            // The one scripted pointer lets go of what it held before it takes the wheel.
+            mapper_.script_pointer(rim(0.0f), false);
+            mapper_.script_pointer(rim(0.0f), true);
+            steering_ = true;
+        }
+        steer_at_ = rim(std::clamp(degrees - steer_base_, -170.0f, 170.0f));
+        mapper_.script_pointer(steer_at_, true);
     }
 
     void close_ad() override {
@@ -340,6 +377,10 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     InputMapper mapper_;
     SettingsApply settings_;
+    // The scripted pointer's drag of a steering wheel: the wheel's angle when it was taken.
+    bool steering_ = false;
+    float steer_base_ = 0.0f;
+    glm::vec2 steer_at_{0.0f};
     InputSteps steps_;
     AdCards cards_;
     Pointers scaled_;

@@ -4,6 +4,7 @@
 #include "app/desktop/input_mapper.h"
 #include "app/desktop/window.h"
 #include "engine/game.h"
+#include "engine/render/particle_emitter.h"
 
 namespace rb {
 
@@ -21,6 +22,8 @@ void SettingsApply::follow(Game& game, Window& window, AudioOutput* audio, Input
     if (audio)
         audio->set_volumes({static_cast<float>(applied_.master_volume) / 100.0f, static_cast<float>(applied_.effects_volume) / 100.0f});
     mapper.bindings().set(applied_.keys, applied_.pads);
+    // PlayerSettings::read keeps the quality within 0...2.
+    ParticleEmitter::set_quality(applied_.quality);
 #ifdef __EMSCRIPTEN__
     // In a page the canvas follows the phone's screen, which the page sizes: the window's
     // settings are the desktop's alone.

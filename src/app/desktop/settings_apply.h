@@ -1,8 +1,9 @@
 #pragma once
 // Carries the player's stored settings out in the window: volumes to the sound output, full
-// screen, size and vsync to the window, bindings to the input mapper. Between frames it looks
-// at the store only when some value was written since (Prefs::writes), so the settings screen
-// takes effect the frame after a press and no frame reads the store for nothing.
+// screen, size and vsync to the window, bindings to the input mapper, the graphics quality to
+// the particles. Between frames it looks at the store only when some value was written since
+// (Prefs::writes), so the settings screen takes effect the frame after a press and no frame
+// reads the store for nothing.
 
 #include <cstdint>
 

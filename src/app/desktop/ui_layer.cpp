@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/trigonometric.hpp>
 #include <imgui.h>
 
 #include "app/desktop/gl_renderer.h"
@@ -19,6 +21,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/mini_map.h"
 #include "engine/ui/rect.h"
+#include "engine/ui/steering_wheel.h"
 #include "kits/bars/progress_bar.h"
 
 namespace rb {
@@ -126,7 +129,7 @@ void UiLayer::lay_out(Entity& entity, const glm::vec4& parent, const glm::vec2& 
         const bool backdrop = area.x <= 0.5f && area.z >= scale_.window.x - 1.0f;
         nodes_.push_back({&entity, rect, area, backdrop, top, 0, button, enabled(entity.get_component<Image>()), label, caption,
                           enabled(entity.get_component<ProgressBar>()), enabled(entity.get_component<HoldButton>()),
-                          enabled(entity.get_component<MiniMap>())});
+                          enabled(entity.get_component<MiniMap>()), enabled(entity.get_component<SteeringWheel>())});
     }
     const bool placed = index < nodes_.size();
     for (const auto& child : entity.children()) lay_out(*child, child_parent, child_reference, placed || parent_node);
@@ -143,7 +146,7 @@ int UiLayer::hit(const glm::vec2& point) const {
 
 bool UiLayer::pressable_at(const glm::vec2& point) const {
     for (const Node& n : nodes_)
-        if (n.hold && inside(n.area, point)) return true;
+        if ((n.hold || n.wheel) && inside(n.area, point)) return true;
     const int i = hit(point);
     if (i < 0) return false;
     for (const Entity* e = nodes_[static_cast<std::size_t>(i)].entity; e; e = e->parent())
@@ -199,6 +202,82 @@ void UiLayer::hold(const Pointers& pointers, InputSteps& steps) {
         if (!kept) steps.hold(*button, false);
     }
     holding_.swap(still_held_);
+}
+
+namespace {
+
+// [degrees] clockwise from straight up, of `p` round `centre` (window y grows downward).
+float angle_round(const glm::vec2& centre, const glm::vec2& p) {
+    return glm::degrees(std::atan2(p.x - centre.x, centre.y - p.y));
+}
+
+bool on_wheel(const glm::vec4& area, const glm::vec2& p) {
+    const glm::vec2 centre(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+    const float r = std::min(area.z, area.w) * 0.5f;
+    const glm::vec2 d = p - centre;
+    return d.x * d.x + d.y * d.y <= r * r;
+}
+
+}  // namespace
+
+void UiLayer::steer(const Pointers& pointers, InputSteps& steps) {
+    const auto node_of = [&](const SteeringWheel* wheel) -> const Node* {
+        for (const Node& n : nodes_)
+            if (n.wheel == wheel) return &n;
+        return nullptr;
+    };
+    // Pointers that come up let go; new ones on a free wheel take it.
+    for (const Pointers::Change& change : pointers.changes) {
+        if (!change.down) {
+            for (auto it = steering_.begin(); it != steering_.end();)
+                if (it->pointer == change.id) {
+                    if (SteeringWheel* w = it->wheel.get()) steps.let_go(*w);
+                    it = steering_.erase(it);
+                } else {
+                    ++it;
+                }
+            continue;
+        }
+        for (const Node& n : nodes_) {
+            if (!n.wheel || !on_wheel(n.area, change.at)) continue;
+            const bool taken = std::any_of(steering_.begin(), steering_.end(), [&](const Steering& s) { return s.wheel.get() == n.wheel; });
+            if (taken) continue;
+            const glm::vec2 centre(n.area.x + n.area.z * 0.5f, n.area.y + n.area.w * 0.5f);
+            steering_.push_back({n.wheel, change.id, change.at, angle_round(centre, change.at), n.wheel->angle()});
+            steps.steer(*n.wheel, n.wheel->angle());
+        }
+    }
+    for (auto it = steering_.begin(); it != steering_.end();) {
+        SteeringWheel* wheel = it->wheel.get();
+        const Node* node = wheel ? node_of(wheel) : nullptr;
+        // A wheel gone from the screen, or a pointer that is held no more, lets go.
+        if (!node || pointers.held.empty()) {
+            if (wheel) steps.let_go(*wheel);
+            it = steering_.erase(it);
+            continue;
+        }
+        // The pointer turning it is the held point nearest where it was: each finger moves
+        // little in a frame, and the others are on the pedals.
+        glm::vec2 p = pointers.held.front();
+        for (const glm::vec2& q : pointers.held)
+            if (glm::dot(q - it->at, q - it->at) < glm::dot(p - it->at, p - it->at)) p = q;
+        const glm::vec2 centre(node->area.x + node->area.z * 0.5f, node->area.y + node->area.w * 0.5f);
+        const glm::vec2 d = p - centre;
+        // Right over the centre the angle means nothing: the wheel stays.
+        const float dead = std::min(node->area.z, node->area.w) * 0.08f;
+        if (d.x * d.x + d.y * d.y > dead * dead) {
+            float turn = angle_round(centre, p) - it->pointer_angle;
+            while (turn > 180.0f) turn -= 360.0f;
+            while (turn < -180.0f) turn += 360.0f;
+            it->pointer_angle += turn;
+            const float lock = wheel->max_angle > 0.0f ? wheel->max_angle : 1.0f;
+            const float next = std::clamp(it->wheel_angle + turn, -lock, lock);
+            it->wheel_angle = next;
+            if (next != wheel->angle()) steps.steer(*wheel, next);
+        }
+        it->at = p;
+        ++it;
+    }
 }
 
 bool UiLayer::window_rect(const Entity& entity, glm::vec4& out) const {
@@ -275,6 +354,7 @@ void UiLayer::paint_node(ImDrawList& draw, const Node& n) const {
                   round);
     }
     if (n.map) paint_map(draw, *n.map, n.area);
+    if (n.wheel) paint_wheel(draw, *n.wheel, n.area);
     if (n.label) paint_label(draw, *n.label, n.area, n.rect->font_size * scale_.scale);
     // A button without a label of its own shows the one its first child carries without a Rect
     // (a child with a Rect is a widget of its own, drawn in its own place).
@@ -347,6 +427,27 @@ void UiLayer::paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& a
     draw.PopClipRect();
 }
 
+void UiLayer::paint_wheel(ImDrawList& draw, const SteeringWheel& wheel, const glm::vec4& area) const {
+    const float r = std::min(area.z, area.w) * 0.5f;
+    if (!(r >= 8.0f)) return;
+    const ImVec2 c(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+    const bool held = wheel.held();
+    const ImU32 rim = colour(held ? glm::vec4(0.95f, 0.75f, 0.2f, 0.9f) : glm::vec4(1, 1, 1, 0.55f));
+    const float thick = r * 0.16f;
+    // Circles with a fixed number of segments (ui_shapes.h).
+    draw.AddCircleFilled(c, r, colour({0.05f, 0.05f, 0.08f, 0.25f}), 48);
+    draw.AddCircle(c, r - thick * 0.5f, rim, 48, thick);
+    const float a = glm::radians(wheel.angle());
+    // Spokes to the left, the right and down, turned with the wheel; a mark at its top.
+    for (const float spoke : {-90.0f, 90.0f, 180.0f}) {
+        const float s = a + glm::radians(spoke);
+        draw.AddLine(c, ImVec2(c.x + std::sin(s) * (r - thick), c.y - std::cos(s) * (r - thick)), rim, thick * 0.7f);
+    }
+    const ImVec2 top(c.x + std::sin(a) * (r - thick * 0.5f), c.y - std::cos(a) * (r - thick * 0.5f));
+    draw.AddCircleFilled(top, thick * 0.6f, colour({0.9f, 0.2f, 0.15f, 0.95f}), 16);
+    draw.AddCircleFilled(c, r * 0.22f, rim, 24);
+}
+
 void UiLayer::paint(ImDrawList& draw) const {
     // Buttons that refuse presses are dimmed with everything drawn inside them.
     struct Dim {
@@ -406,10 +507,12 @@ void UiLayer::draw(const Scenes& scenes, const Camera* camera, int width, int he
     if (input == Input::live) {
         interact(pointers, steps);
         hold(pointers, steps);
+        steer(pointers, steps);
     } else if (input == Input::blocked) {
         // The overlay has the pointers: what they pressed before it came up is let go of.
         pressing_.clear();
         hold(Pointers{}, steps);
+        steer(Pointers{}, steps);
     }
     ImDrawList& draw = *ImGui::GetBackgroundDrawList();
     if (camera) paint_floating_bars(draw, scenes, *camera, width, height);

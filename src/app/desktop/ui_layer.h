@@ -39,6 +39,7 @@ class MiniMap;
 class ProgressBar;
 class Rect;
 class Scenes;
+class SteeringWheel;
 
 class UiLayer {
 public:
@@ -73,7 +74,7 @@ public:
     template <class Visit>
     void each_pressable(Visit visit) const {
         for (const Node& n : nodes_)
-            if (n.button || n.hold) visit(*n.entity, n.area, n.hold != nullptr);
+            if (n.button || n.hold || n.wheel) visit(*n.entity, n.area, n.hold != nullptr || n.wheel != nullptr);
     }
 
 private:
@@ -91,6 +92,7 @@ private:
         ProgressBar* bar;
         HoldButton* hold;
         MiniMap* map;
+        SteeringWheel* wheel;
     };
 
     // `parent`: the parent rect in window pixels (the window for the top level), `reference`:
@@ -102,11 +104,15 @@ private:
     void interact(const Pointers& pointers, InputSteps& steps);
     // Hold buttons are held while any pointer (mouse or finger) is down on them.
     void hold(const Pointers& pointers, InputSteps& steps);
+    // A steering wheel is taken by a pointer that goes down on it and turned by that pointer's
+    // drag round its centre until the pointer comes up.
+    void steer(const Pointers& pointers, InputSteps& steps);
     int hit(const glm::vec2& point) const;
     void paint(ImDrawList& draw) const;
     void paint_node(ImDrawList& draw, const Node& node) const;
     void paint_label(ImDrawList& draw, const Label& label, const glm::vec4& area, float font_size) const;
     void paint_map(ImDrawList& draw, const MiniMap& map, const glm::vec4& area) const;
+    void paint_wheel(ImDrawList& draw, const SteeringWheel& wheel, const glm::vec4& area) const;
     // The active entities of the tag, found again only when the scene's make-up has changed.
     const std::vector<Ref<Entity>>& markers(const std::string& tag) const;
     void paint_floating_bars(ImDrawList& draw, const Scenes& scenes, const Camera& camera, int width, int height) const;
@@ -135,6 +141,16 @@ private:
         Ref<Entity> target;
     };
     std::vector<Pressing> pressing_;
+    // A wheel and the pointer turning it: where the pointer was last, the angle [degrees,
+    // clockwise from the top] it had there round the wheel's centre, and the wheel's angle then.
+    struct Steering {
+        Ref<SteeringWheel> wheel;
+        std::int64_t pointer;
+        glm::vec2 at;
+        float pointer_angle;
+        float wheel_angle;
+    };
+    std::vector<Steering> steering_;
     mutable std::vector<Ref<Entity>> markers_;
     mutable std::string markers_tag_;
     mutable std::uint64_t markers_generation_ = 0;

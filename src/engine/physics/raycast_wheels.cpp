@@ -119,6 +119,25 @@ void RaycastWheels::drive(int wheel, float engine_force, float brake, float stee
     if (v.getWheelInfo(wheel).m_bIsFrontWheel) v.setSteeringValue(steering, wheel);
 }
 
+void RaycastWheels::set_grip(int wheel, float friction_slip) {
+    if (!rig_->attached || rig_->world.refuse("setting a wheel's grip") || !rig_->wheel_ok(wheel)) return;
+    rig_->vehicle->getWheelInfo(wheel).m_frictionSlip = friction_slip;
+}
+
+WheelContact RaycastWheels::contact(int wheel) const {
+    if (!rig_->attached || !rig_->wheel_ok(wheel)) return {};
+    const btWheelInfo& w = rig_->vehicle->getWheelInfo(wheel);
+    WheelContact c;
+    // Placing a wheel's model clears its contact flag (updateWheelTransform); the ground it met
+    // stays until the next step's ray.
+    c.touching = w.m_raycastInfo.m_groundObject != nullptr;
+    if (!c.touching) return c;
+    c.compression = w.getSuspensionRestLength() - w.m_raycastInfo.m_suspensionLength;
+    c.load = w.m_wheelsSuspensionForce;
+    c.grip = w.m_skidInfo;
+    return c;
+}
+
 float RaycastWheels::forward_speed() const {
     if (!rig_->attached) return 0.0f;
     const btRigidBody& chassis = *rig_->chassis;

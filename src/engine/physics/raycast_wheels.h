@@ -33,6 +33,14 @@ struct WheelSpec {
     float roll_influence = 0.1f;  // how much of a side force rolls the chassis (0..1)
 };
 
+// What a wheel met in the last step.
+struct WheelContact {
+    bool touching = false;  // its ray met the ground
+    float compression = 0.0f;  // [m] its spring is shorter than unloaded
+    float load = 0.0f;         // [N] its spring's push on the chassis
+    float grip = 1.0f;         // 1 while its tyre holds; below 1 the share of the push the ground took (it slides)
+};
+
 struct WheelPose {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -53,6 +61,10 @@ public:
     // [N s] its rolling friction may take in one step), and, for a wheel that steers, its angle
     // [radians].
     void drive(int wheel, float engine_force, float brake, float steering);
+    // From the next step: how much the wheel's tyre may take before it slides (friction_slip).
+    void set_grip(int wheel, float friction_slip);
+    // The wheel's contact after the last step.
+    WheelContact contact(int wheel) const;
     // The chassis' velocity [m/s, world] along its forward (+z) axis, as the world holds it.
     float forward_speed() const;
     // Keeps the chassis awake (a motor or brake at work).

@@ -3,6 +3,7 @@
 #include "engine/entity.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "engine/scenes.h"
@@ -23,10 +24,12 @@ void RenderComponents::leave(List<T>& list, const Component& c) {
 void RenderComponents::add(Renderer& r) { join(renderers_, r); }
 void RenderComponents::add(Terrain& t) { join(terrains_, t); }
 void RenderComponents::add(Light& l) { join(lights_, l); }
+void RenderComponents::add(ParticleEmitter& p) { join(emitters_, p); }
 void RenderComponents::add(Camera& c) { join(cameras_, c); }
 void RenderComponents::remove(Renderer& r) { leave(renderers_, r); }
 void RenderComponents::remove(Terrain& t) { leave(terrains_, t); }
 void RenderComponents::remove(Light& l) { leave(lights_, l); }
+void RenderComponents::remove(ParticleEmitter& p) { leave(emitters_, p); }
 void RenderComponents::remove(Camera& c) { leave(cameras_, c); }
 
 Camera* RenderComponents::active_camera(const Scenes& scenes) {
@@ -61,6 +64,7 @@ void RenderComponents::collect(const Entity& e, List<T>& list) {
 template void RenderComponents::order<Renderer>(const Scenes&, List<Renderer>&);
 template void RenderComponents::order<Terrain>(const Scenes&, List<Terrain>&);
 template void RenderComponents::order<Light>(const Scenes&, List<Light>&);
+template void RenderComponents::order<ParticleEmitter>(const Scenes&, List<ParticleEmitter>&);
 template void RenderComponents::order<Camera>(const Scenes&, List<Camera>&);
 
 }  // namespace rb

@@ -15,6 +15,7 @@ class Camera;
 class Component;
 class Entity;
 class Light;
+class ParticleEmitter;
 class Renderer;
 class Scenes;
 class Terrain;
@@ -25,10 +26,12 @@ public:
     void add(Renderer& r);
     void add(Terrain& t);
     void add(Light& l);
+    void add(ParticleEmitter& p);
     void add(Camera& c);
     void remove(Renderer& r);
     void remove(Terrain& t);
     void remove(Light& l);
+    void remove(ParticleEmitter& p);
     void remove(Camera& c);
 
     // Visits the enabled ones on active entities in hierarchy order, without allocating once the
@@ -44,6 +47,10 @@ public:
     template <class Visit>
     void visit_lights(const Scenes& scenes, Visit&& visit) {
         visit_enabled(scenes, lights_, visit);
+    }
+    template <class Visit>
+    void visit_emitters(const Scenes& scenes, Visit&& visit) {
+        visit_enabled(scenes, emitters_, visit);
     }
 
     // The camera that draws the frame (see rb::active_camera): the order is the cached one;
@@ -78,6 +85,7 @@ private:
     List<Renderer> renderers_;
     List<Terrain> terrains_;
     List<Light> lights_;
+    List<ParticleEmitter> emitters_;
     List<Camera> cameras_;
 };
 

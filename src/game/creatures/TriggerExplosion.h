@@ -1,6 +1,7 @@
 #pragma once
-// A bomb's fuse: striking an object tagged `mytag` shows the explosion and removes the bomb
-// `time` seconds later; other objects do nothing.
+// A bomb's fuse: striking an object tagged `mytag` shows the explosion (its `child`, and the
+// scene's ExplosionEffects where it strikes) and removes the bomb `time` seconds later; other
+// objects do nothing.
 
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     void collision_enter(Collider& other) override;
 
     static void describe(Describe<TriggerExplosion>& d);
+
+private:
+    bool shown_ = false;
 };
 
 }  // namespace rb

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/ui/label.h"
 
@@ -24,6 +25,11 @@ public:
     // The countdown is stopped: expired, frozen by a parking hold, or the level was finished at
     // a final point. Nothing counts down while it is set.
     bool isover = false;
+    // The last seconds, shown big in the middle of the screen: from `countdown_from` whole seconds
+    // left the label shows them, swelling at each new second and easing back, and `tick` sounds.
+    Ref<Label> countdown;        // optional; hidden outside the last seconds
+    Ref<AudioSource> tick;       // optional
+    std::int32_t countdown_from = 10;
 
     void wake() override { instance = this; }
     // Before the first frame: hides the countdown when the stored switch is off, else takes the
@@ -39,9 +45,13 @@ public:
 private:
     // Writes "TIME:" and `seconds` into the label without allocating once its text has room.
     void show(std::int32_t seconds);
+    // The big last seconds, every frame the countdown runs (and once hidden when it stops).
+    void show_countdown(bool running);
 
     std::int32_t shown_ = 0;     // the whole seconds the label shows
     bool has_shown_ = false;     // the label was written by a tick
+    std::int32_t counted_ = -1;  // the last second the big countdown showed; -1 none
+    float countdown_size_ = 0.0f;  // its Rect's own font size
 };
 
 }  // namespace rb

@@ -176,6 +176,7 @@ void UIManager::CashAdd(std::int32_t cash) {
         game().log().warning("UIManager: the cash earned in this scene plus " + std::to_string(cash) +
                              " leaves the int32 range; it is held at " + std::to_string(Cash));
     if (Label* label = cashText.get()) label->text = cash_label(Cash);
+    if (AudioSource* sound = cashSound.get(); sound && cash > 0 && sound->enabled() && sound->entity().active_in_scene()) sound->play();
 }
 
 void UIManager::OnParkingEnter() {
@@ -216,6 +217,7 @@ void UIManager::describe(Describe<UIManager>& d) {
     d.field<&UIManager::SaveMeEnergy>("SaveMeEnergy");
     d.field<&UIManager::DrivingControlsCanvas>("DrivingControlsCanvas");
     d.field<&UIManager::ParkedControls>("ParkedControls");
+    d.field<&UIManager::cashSound>("cashSound");
     d.field<&UIManager::Cash>("Cash");
     d.field<&UIManager::level>("level");
     d.field<&UIManager::issaveme>("issaveme");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/audio/audio_source.h"
 #include "engine/registry.h"
 #include "engine/ui/label.h"
 #include "kits/bars/progress_bar.h"
@@ -29,6 +30,7 @@ public:
     Ref<ProgressBar> SaveMeEnergy;   // the save-me countdown in whole seconds
     Ref<Entity> DrivingControlsCanvas;  // the on-screen driving controls, hidden while parked in a loading zone
     Ref<Entity> ParkedControls;         // may be absent: the way out of a loading zone, shown only while parked
+    Ref<AudioSource> cashSound;      // sounds when cash is earned; optional
 
     std::int32_t Cash = 0;      // earned in this scene; 0 when the component wakes
     std::int32_t level = 0;     // level-failed events in this scene; 0 when the component wakes
@@ -57,6 +59,7 @@ public:
     void SaveMeHadler();
     void SaveMeButtonFree();
     void ResetLife();
+    // Cash earned: added to the scene's count and shown; a gain sounds cashSound.
     void CashAdd(std::int32_t cash);
     // The parking freeze of a loading zone: controls hidden, countdown paused, the player's
     // vehicle (the entity of CollissionController::instance) held still by its body.

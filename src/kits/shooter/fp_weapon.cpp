@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "kits/shooter/damage_receiver.h"
+#include "kits/shooter/impact_effects.h"
 
 namespace rb {
 
@@ -108,6 +109,7 @@ Entity* FPWeapon::fire(const glm::vec3& origin, const glm::vec3& direction, Enti
     record.direction = direction;
     record.source = &shooter;
     Entity& target = hit->collider->entity();
+    ImpactEffects::show(target, hit->point, hit->normal);
     deliver_hit(target, record);
     return &target;
 }

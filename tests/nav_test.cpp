@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -755,6 +756,29 @@ TEST_F(Nav, CacheIsReadOnTheSecondBuildAndRebuiltWhenBroken) {
     EXPECT_NE(warnings_[0].find("its tile is shorter than a tile header"), std::string::npos) << warnings_[0];
     ASSERT_TRUE(nav().build(t.vertices, t.indices));
     EXPECT_EQ(nav().last_build().source, rb::Navigation::MeshSource::cache);
+}
+
+// Writers of one mesh at once, in one process (and so with one process id, as every process of
+// the web build has): each write lands whole, none trips over another's temporary file.
+TEST(NavCache, WritersOfOneMeshAtOnceEachLandTheirFile) {
+    rb::test::TempDir dir{"rb-nav-cache-test"};
+    const rb::NavMeshCache cache(dir.path());
+    constexpr std::uint64_t key = 0x1234;
+    constexpr int writers = 8, rounds = 40;
+    std::vector<int> failures(writers, 0);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            const std::vector<unsigned char> data(4096, static_cast<unsigned char>(w));
+            std::string problem;
+            for (int r = 0; r < rounds; ++r)
+                if (!cache.write(key, data, problem)) ++failures[static_cast<std::size_t>(w)];
+        });
+    for (std::thread& t : threads) t.join();
+    for (int w = 0; w < writers; ++w) EXPECT_EQ(failures[static_cast<std::size_t>(w)], 0) << "writer " << w;
+    const rb::NavMeshCache::Read read = cache.read(key);
+    ASSERT_EQ(read.outcome, rb::NavMeshCache::Outcome::hit) << read.problem;
+    EXPECT_EQ(read.data.size(), 4096u);
 }
 
 // A cache file whose tile was changed and whose length and hash were then made to fit passes

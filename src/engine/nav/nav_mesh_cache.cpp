@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -143,7 +145,12 @@ bool NavMeshCache::write(std::uint64_t key, const std::vector<unsigned char>& da
     put(header, 32, fnv1a(data.data(), data.size()), 8);
     const fs::path file = file_for(key);
     fs::path temporary = file;
-    temporary += ".tmp-" + std::to_string(::getpid());
+    // The process id alone does not tell writers apart where every process has the same one
+    // (the web toolchain's runtime gives each the same id), so a random word goes beside it.
+    std::uint64_t word = 0;
+    if (::getentropy(&word, sizeof word) != 0)
+        word = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(word);
     // Whatever stands in its place (a pipe would block the write) goes first.
     fs::remove(temporary, ec);
     {

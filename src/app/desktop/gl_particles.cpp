@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/gl_shaders.h"
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
@@ -61,23 +62,6 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum kind, const std::string& source, std::string& error) {
-    const GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string(kind == GL_VERTEX_SHADER ? "particle vertex" : "particle fragment") + " shader: " + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 GlParticles::~GlParticles() {
@@ -88,25 +72,9 @@ GlParticles::~GlParticles() {
 }
 
 bool GlParticles::init(std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, std::string(glsl_header) + vertex_body, error);
-    if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(glsl_header) + fragment_body, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        error = std::string("particle shader program: ") + log;
+    program_ = build_program(vertex_body, fragment_body, error);
+    if (!program_) {
+        error = "particles: " + error;
         return false;
     }
     u_view_proj_ = glGetUniformLocation(program_, "u_view_proj");

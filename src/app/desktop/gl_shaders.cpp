@@ -191,29 +191,36 @@ bool link_program(GlProgram& p, ShaderKind kind, const std::string& defines, std
     return link_program(p, (defines + vertex_body).c_str(), (defines + fragment_body).c_str(), error);
 }
 
-bool link_program(GlProgram& p, const char* vertex_body, const char* fragment_body, std::string& error) {
+unsigned build_program(const char* vertex_body, const char* fragment_body, std::string& error) {
     const std::string head(glsl_header);
     const GLuint vs = compile(GL_VERTEX_SHADER, head + vertex_body, error);
-    if (!vs) return false;
+    if (!vs) return 0;
     const GLuint fs = compile(GL_FRAGMENT_SHADER, head + fragment_body, error);
     if (!fs) {
         glDeleteShader(vs);
-        return false;
+        return 0;
     }
-    p.id = glCreateProgram();
-    glAttachShader(p.id, vs);
-    glAttachShader(p.id, fs);
-    glLinkProgram(p.id);
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        glGetProgramInfoLog(id, sizeof log, nullptr, log);
         error = std::string("shader program: ") + log;
-        return false;
+        glDeleteProgram(id);
+        return 0;
     }
+    return id;
+}
+
+bool link_program(GlProgram& p, const char* vertex_body, const char* fragment_body, std::string& error) {
+    p.id = build_program(vertex_body, fragment_body, error);
+    if (!p.id) return false;
     p.view_proj = glGetUniformLocation(p.id, "u_view_proj");
     p.camera = glGetUniformLocation(p.id, "u_camera");
     p.light_dir = glGetUniformLocation(p.id, "u_light_dir");

@@ -24,5 +24,8 @@ enum class ShaderKind {
 bool link_program(GlProgram& program, ShaderKind kind, const std::string& defines, std::string& error);
 // A program of two shader bodies (each put after the version line).
 bool link_program(GlProgram& program, const char* vertex_body, const char* fragment_body, std::string& error);
+// The program of two shader bodies (each put after the version line), for a drawer with uniforms
+// of its own; 0, with the reason, when a shader does not compile or the program does not link.
+unsigned build_program(const char* vertex_body, const char* fragment_body, std::string& error);
 
 }  // namespace rb

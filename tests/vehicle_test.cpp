@@ -2,6 +2,7 @@
 // input, brakes stop it and reverse it, steering turns it; the hold buttons feed the axes; the
 // follow camera sits behind and above.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,21 @@ TEST_F(VehicleTest, RestsOnItsWheelsAboveTheGround) {
     EXPECT_LT(start_.y, 1.2f);
     run(1.0f);
     EXPECT_LT(glm::length(moved()), 0.01f);
+}
+
+TEST_F(VehicleTest, ItsFirstStepReadsWheelsThatHaveNotCastTheirRaysYet) {
+    // Before its first step a new rig's wheels have met no ground: they hold their tyres at rest
+    // with full grip, instead of reading whatever was left in the wheels' ray results.
+    rb::GameOptions options;
+    options.log_sink = [](rb::LogLevel, std::string_view) {};
+    game_ = std::make_unique<rb::Game>(rb::game_registry(), scenes_.library(), scenes_.settings(), std::move(options));
+    ASSERT_TRUE(game_->scenes().open_now(0));
+    game_->frame(frame_time);
+    const rb::Vehicle& vehicle = rb::test::component_at<rb::Vehicle>(game_->scenes(), "Car");
+    EXPECT_EQ(vehicle.slip(), 0.0f);
+    const rb::Body& body = rb::test::component_at<rb::Body>(game_->scenes(), "Car");
+    EXPECT_LT(glm::length(body.get_angular_velocity()), 0.5f);
+    EXPECT_TRUE(std::isfinite(car().transform().position().y));
 }
 
 TEST_F(VehicleTest, FullThrottleOnFlatGroundMovesForwardMoreThanTenMetresInThreeSeconds) {

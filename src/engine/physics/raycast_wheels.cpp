@@ -96,6 +96,13 @@ RaycastWheels::RaycastWheels(PhysicsWorld& world, const Body& body, const WheelT
         btWheelInfo& wheel = rig.vehicle->addWheel(bt(spec.point), btVector3(0, -1, 0), btVector3(-1, 0, 0), spec.rest_length,
                                                    spec.radius, bullet_tuning, spec.steers);
         wheel.m_rollInfluence = spec.roll_influence;
+        // Bullet leaves a new wheel's ray result unset until its first step casts the ray:
+        // until then it touches nothing, at rest, with full grip.
+        wheel.m_raycastInfo.m_groundObject = nullptr;
+        wheel.m_raycastInfo.m_isInContact = false;
+        wheel.m_raycastInfo.m_suspensionLength = spec.rest_length;
+        wheel.m_wheelsSuspensionForce = 0;
+        wheel.m_skidInfo = 1;
     }
     rig.chassis->setActivationState(DISABLE_DEACTIVATION);
     if (BodyRec* b = w.membership.record_of(body)) {

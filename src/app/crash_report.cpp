@@ -505,29 +505,6 @@ void CrashReport::set_log_file(const std::string& path) { Text(prepared.log_file
 
 std::string CrashReport::folder() { return prepared.folder; }
 
-std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
-    const char* value = std::getenv(variable);
-    if (!value) return nullptr;
-    const std::string text = value;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) return nullptr;
-    const std::string kind = text.substr(0, colon);
-    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate" && kind != "segv-in-report")
-        return nullptr;
-    std::uint64_t frames = 0;
-    const char* first = text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(first, last, frames);
-    if (ec != std::errc() || end != last) return nullptr;
-    return std::unique_ptr<CrashDrill>(new CrashDrill(kind, frames));
-}
-
-void CrashDrill::framed(float) {
-    if (++frame_ >= frames_) crash();
-}
-
-void CrashDrill::finished() { crash(); }
-
 void CrashDrill::crash() const {
     // An exception nothing catches ends in std::terminate.
     if (kind_ == "terminate") throw std::runtime_error("crash drill");

@@ -4,7 +4,6 @@
 // WebAssembly trap, and web/index.html shows the player a card when the module stops.
 #include "app/crash_report.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -73,29 +72,6 @@ void CrashReport::keep_log_line(LogLevel level, std::string_view line) {
 void CrashReport::set_log_file(const std::string& path) { kept().log_file = path; }
 
 std::string CrashReport::folder() { return {}; }
-
-std::unique_ptr<CrashDrill> CrashDrill::from_environment() {
-    const char* value = std::getenv(variable);
-    if (!value) return nullptr;
-    const std::string text = value;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) return nullptr;
-    const std::string kind = text.substr(0, colon);
-    if (kind != "segv" && kind != "abort" && kind != "fpe" && kind != "bus" && kind != "terminate" && kind != "segv-in-report")
-        return nullptr;
-    std::uint64_t frames = 0;
-    const char* first = text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(first, last, frames);
-    if (ec != std::errc() || end != last) return nullptr;
-    return std::unique_ptr<CrashDrill>(new CrashDrill(kind, frames));
-}
-
-void CrashDrill::framed(float) {
-    if (++frame_ >= frames_) crash();
-}
-
-void CrashDrill::finished() { crash(); }
 
 void CrashDrill::crash() const {
     if (kind_ == "terminate") throw std::runtime_error("crash drill");
